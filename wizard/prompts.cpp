@@ -1,0 +1,62 @@
+#include "prompts.h"
+
+#include <QFileDialog>
+
+namespace zendra {
+namespace {
+
+struct Queue {
+    std::deque<QMessageBox::StandardButton> answers;
+    std::deque<QString> folders;
+    std::vector<Prompts::Shown> shown;
+};
+
+Queue& queue() {
+    static Queue q;
+    return q;
+}
+
+}  // namespace
+
+QMessageBox::StandardButton Prompts::Message(QWidget* parent, const QString& text,
+                                             const QString& caption, QMessageBox::Icon icon,
+                                             QMessageBox::StandardButtons buttons) {
+    Queue& q = queue();
+    q.shown.push_back({text, caption, icon, buttons});
+    if (!q.answers.empty()) {
+        const QMessageBox::StandardButton answer = q.answers.front();
+        q.answers.pop_front();
+        return answer;
+    }
+    QMessageBox box(icon, caption, text, buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QString Prompts::PickFolder(QWidget* parent, const QString& title, const QString& start) {
+    Queue& q = queue();
+    if (!q.folders.empty()) {
+        QString folder = q.folders.front();
+        q.folders.pop_front();
+        return folder;
+    }
+    const QString folder = QFileDialog::getExistingDirectory(parent, title, start);
+    return folder.isEmpty() ? QString() : folder;
+}
+
+void Prompts::setNextAnswer(QMessageBox::StandardButton answer) {
+    queue().answers.push_back(answer);
+}
+
+void Prompts::setNextFolder(const QString& folder) {
+    queue().folders.push_back(folder);
+}
+
+const std::vector<Prompts::Shown>& Prompts::shown() {
+    return queue().shown;
+}
+
+void Prompts::reset() {
+    queue() = Queue();
+}
+
+}  // namespace zendra
