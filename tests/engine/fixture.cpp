@@ -16,7 +16,8 @@ namespace zendra::test {
 
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "zendra-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
 }
 
@@ -32,13 +33,16 @@ TempDir::~TempDir() {
     fs::remove_all(m_path, ec);
 }
 
-std::string TempDir::operator/(const std::string& relative) const { return m_path + "/" + relative; }
+std::string TempDir::operator/(const std::string& relative) const {
+    return m_path + "/" + relative;
+}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -48,7 +52,9 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-void MakeDirs(const std::string& path) { fs::create_directories(path); }
+void MakeDirs(const std::string& path) {
+    fs::create_directories(path);
+}
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -59,7 +65,8 @@ std::vector<std::string> ListTree(const std::string& root) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         std::string name = fs::relative(entry.path(), root).string();
-        if (entry.is_directory() && !entry.is_symlink()) name += "/";
+        if (entry.is_directory() && !entry.is_symlink())
+            name += "/";
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());
