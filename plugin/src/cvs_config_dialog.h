@@ -1,0 +1,55 @@
+// The configuration dialog of the CVS source-control provider.
+#ifndef ZENDRA_PLUGIN_CVS_CONFIG_DIALOG_H
+#define ZENDRA_PLUGIN_CVS_CONFIG_DIALOG_H
+
+#include "cvs_settings.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSettings;
+class QSpinBox;
+
+namespace zendra::scc {
+
+class Prompts;
+
+// Shows the stored settings and writes them back when the user presses OK.
+// OK keeps the dialog open and explains the problem when a value is not
+// acceptable or the settings cannot be written; nothing is stored then.
+class CvsConfigDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    CvsConfigDialog(QSettings& store, Prompts& prompts, QWidget* parent = nullptr);
+
+    // The values currently entered, with surrounding blanks removed.
+    CvsSettings enteredSettings() const;
+
+public slots:
+    void accept() override;
+
+private slots:
+    void browseForProgram();
+
+private:
+    void showSettings(const CvsSettings& settings);
+    void complain(const QString& text, QWidget* field);
+
+    QSettings& store_;
+    Prompts& prompts_;
+    QLineEdit* programEdit_;
+    QPushButton* browseButton_;
+    QLineEdit* rootEdit_;
+    QSpinBox* compressionSpin_;
+    QCheckBox* readOnlyCheck_;
+};
+
+// Runs the dialog modally. Returns 1 when the user confirmed, 0 when cancelled.
+int runConfigDialog(QSettings& store, Prompts& prompts, QWidget* parent = nullptr);
+
+}  // namespace zendra::scc
+
+#endif  // ZENDRA_PLUGIN_CVS_CONFIG_DIALOG_H
