@@ -1,0 +1,19 @@
+// The smallest application framework `frontend` needs: one application
+// object whose InitInstance() does the program's work.
+#ifndef ZENDRA_LAUNCHER_APP_BASE_H
+#define ZENDRA_LAUNCHER_APP_BASE_H
+
+class CAppBase {
+public:
+    constexpr CAppBase() = default;
+    virtual ~CAppBase() = default;
+
+    CAppBase(const CAppBase&) = delete;
+    CAppBase& operator=(const CAppBase&) = delete;
+
+    // Returns true when the application wants to go on running after
+    // initialisation and false when it has finished its work.
+    virtual bool InitInstance() { return true; }
+};
+
+#endif  // ZENDRA_LAUNCHER_APP_BASE_H

@@ -1,0 +1,17 @@
+// frontend: opens the configuration interface of the source-control plug-in.
+#ifndef ZENDRA_LAUNCHER_FRONTEND_H
+#define ZENDRA_LAUNCHER_FRONTEND_H
+
+#include "app_base.h"
+
+class CFrontendApp : public CAppBase {
+public:
+    constexpr CFrontendApp() = default;
+
+    bool InitInstance() override;
+};
+
+// The one application object, built before main() and destroyed after it.
+extern CFrontendApp theApp;
+
+#endif  // ZENDRA_LAUNCHER_FRONTEND_H
