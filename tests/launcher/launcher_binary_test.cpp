@@ -1,0 +1,212 @@
+// Checks how frontend is linked and what its installation contains, by
+// reading the binaries' dynamic sections and installing into a scratch prefix.
+#include "child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using zendra::test::Launch;
+using zendra::test::Outcome;
+using zendra::test::readFile;
+using zendra::test::runToEnd;
+using zendra::test::TempDir;
+
+namespace {
+
+// Runs a tool with a plain environment and returns its standard output.
+std::string capture(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& extraEnvironment = {}) {
+    TempDir scratch;
+    Launch launch;
+    launch.program = program;
+    launch.arguments = arguments;
+    launch.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+    launch.environment.insert(launch.environment.end(), extraEnvironment.begin(),
+                              extraEnvironment.end());
+    launch.workDir = scratch.path().string();
+    launch.stdoutFile = (scratch.path() / "stdout").string();
+    launch.stderrFile = (scratch.path() / "stderr").string();
+    const Outcome outcome = runToEnd(launch);
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0) << program << ": " << outcome.err;
+    return outcome.out;
+}
+
+// Tag name -> values of an ELF file's dynamic section, as readelf shows them,
+// e.g. "NEEDED" -> {"libc.so.6", ...}, "FLAGS_1" -> {"NOW PIE"}.
+std::multimap<std::string, std::string> dynamicSection(const std::string& file) {
+    std::multimap<std::string, std::string> entries;
+    static const std::regex line(R"(^\s*0x[0-9a-f]+\s+\((\w+)\)\s+(.*?)\s*$)");
+    static const std::regex bracketed(R"(\[(.*)\])");
+    std::istringstream text(capture("/usr/bin/readelf", {"-d", "-W", file}));
+    for (std::string row; std::getline(text, row);) {
+        std::smatch match;
+        if (!std::regex_match(row, match, line)) {
+            continue;
+        }
+        std::string value = match[2];
+        std::smatch inner;
+        if (std::regex_search(value, inner, bracketed)) {
+            value = inner[1];
+        } else if (value.rfind("Flags: ", 0) == 0) {
+            value = value.substr(7);
+        }
+        entries.emplace(match[1], value);
+    }
+    return entries;
+}
+
+std::vector<std::string> valuesOf(const std::multimap<std::string, std::string>& entries,
+                                  const std::string& tag) {
+    std::vector<std::string> values;
+    auto [from, to] = entries.equal_range(tag);
+    for (auto it = from; it != to; ++it) {
+        values.push_back(it->second);
+    }
+    return values;
+}
+
+bool hasWord(const std::vector<std::string>& values, const std::string& word) {
+    for (const std::string& value : values) {
+        std::istringstream words(value);
+        for (std::string w; words >> w;) {
+            if (w == word) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Names of the dynamic symbols a file uses from other objects.
+std::set<std::string> undefinedSymbols(const std::string& file) {
+    std::set<std::string> names;
+    std::istringstream text(capture("/usr/bin/readelf", {"--dyn-syms", "-W", file}));
+    for (std::string row; std::getline(text, row);) {
+        std::istringstream fields(row);
+        std::vector<std::string> f;
+        for (std::string field; fields >> field;) {
+            f.push_back(field);
+        }
+        if (f.size() >= 8 && f[6] == "UND") {
+            names.insert(f[7].substr(0, f[7].find('@')));
+        }
+    }
+    return names;
+}
+
+TEST(FrontendBinary, BindsThePluginLibraryAtLoadTime) {
+    // The probe stands in for frontend in the loader tests, so it must be
+    // linked the same way.
+    for (const std::string program : {ZENDRA_FRONTEND_PATH, ZENDRA_PROBE_PATH}) {
+        SCOPED_TRACE(program);
+        const auto entries = dynamicSection(program);
+        const auto needed = valuesOf(entries, "NEEDED");
+        EXPECT_NE(std::find(needed.begin(), needed.end(), "libZendraVAVUVI.so"), needed.end());
+        EXPECT_TRUE(hasWord(valuesOf(entries, "FLAGS"), "BIND_NOW"));
+        EXPECT_TRUE(hasWord(valuesOf(entries, "FLAGS_1"), "NOW"));
+        // RUNPATH, unlike RPATH, lets LD_LIBRARY_PATH take precedence.
+        EXPECT_EQ(valuesOf(entries, "RUNPATH"), std::vector<std::string>{"$ORIGIN/../lib"});
+        EXPECT_TRUE(valuesOf(entries, "RPATH").empty());
+    }
+}
+
+TEST(FrontendBinary, NeedsNothingButThePluginAndTheLanguageRuntime) {
+    const std::set<std::string> allowed = {"libZendraVAVUVI.so", "libstdc++.so.6", "libm.so.6",
+                                           "libgcc_s.so.1", "libc.so.6"};
+    for (const std::string& library : valuesOf(dynamicSection(ZENDRA_FRONTEND_PATH), "NEEDED")) {
+        EXPECT_TRUE(allowed.count(library)) << "frontend needs " << library;
+    }
+    // The library is bound by the loader, never opened by frontend itself.
+    const auto used = undefinedSymbols(ZENDRA_FRONTEND_PATH);
+    EXPECT_TRUE(used.count("ZendraSccProperties"));
+    for (const char* loaderCall : {"dlopen", "dlmopen", "dlsym", "dlvsym"}) {
+        EXPECT_FALSE(used.count(loaderCall)) << loaderCall;
+    }
+}
+
+// The library file a program would load, as the loader resolves it.
+fs::path resolvedPlugin(const std::string& program) {
+    const std::string listing = capture(program, {}, {"LD_TRACE_LOADED_OBJECTS=1"});
+    static const std::regex line(R"(libZendraVAVUVI\.so => (\S+))");
+    std::smatch match;
+    if (!std::regex_search(listing, match, line)) {
+        ADD_FAILURE() << "libZendraVAVUVI.so not resolved:\n" << listing;
+        return {};
+    }
+    return fs::path(match[1].str());
+}
+
+std::array<unsigned, 2> pngSize(const fs::path& file) {
+    const std::string bytes = readFile(file.string());
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0) {
+        return {0, 0};
+    }
+    auto be32 = [&](size_t at) {
+        unsigned value = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        }
+        return value;
+    };
+    return {be32(16), be32(20)};
+}
+
+std::map<std::string, std::string> desktopEntry(const fs::path& file) {
+    std::map<std::string, std::string> keys;
+    std::istringstream text(readFile(file.string()));
+    bool inEntry = false;
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.front() == '[') {
+            inEntry = line == "[Desktop Entry]";
+        } else if (inEntry && line.find('=') != std::string::npos && line.front() != '#') {
+            keys[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+        }
+    }
+    return keys;
+}
+
+TEST(FrontendInstall, BuildTreeFindsTheBuiltLibrary) {
+    const fs::path found = resolvedPlugin(ZENDRA_FRONTEND_PATH);
+    ASSERT_FALSE(found.empty());
+    EXPECT_TRUE(fs::equivalent(found, ZENDRA_REAL_PLUGIN_PATH)) << found;
+}
+
+TEST(FrontendInstall, InstalledTreeIsCompleteAndFindsItsLibrary) {
+    TempDir prefix;
+    capture(ZENDRA_CMAKE_COMMAND, {"--install", ZENDRA_BUILD_DIR, "--prefix",
+                                   prefix.path().string(), "--component", "frontend"});
+    const fs::path root = prefix.path();
+
+    ASSERT_TRUE(fs::is_regular_file(root / "bin" / "frontend"));
+    ASSERT_TRUE(fs::is_regular_file(root / "lib" / "libZendraVAVUVI.so"));
+    const fs::path found = resolvedPlugin((root / "bin" / "frontend").string());
+    ASSERT_FALSE(found.empty());
+    EXPECT_TRUE(fs::equivalent(found, root / "lib" / "libZendraVAVUVI.so")) << found;
+
+    const auto entry = desktopEntry(root / "share" / "applications" / "frontend.desktop");
+    EXPECT_EQ(entry.count("Type") ? entry.at("Type") : "", "Application");
+    EXPECT_EQ(entry.count("Comment") ? entry.at("Comment") : "", "Plug-in configuration UI agent");
+    EXPECT_EQ(entry.count("Exec") ? entry.at("Exec") : "", "frontend");
+    EXPECT_FALSE(entry.count("Name") ? entry.at("Name").empty() : true);
+    ASSERT_TRUE(entry.count("Icon"));
+    for (const unsigned size : {32u, 16u}) {
+        SCOPED_TRACE(size);
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        const fs::path icon =
+            root / "share" / "icons" / "hicolor" / folder / "apps" / (entry.at("Icon") + ".png");
+        EXPECT_EQ(pngSize(icon), (std::array<unsigned, 2>{size, size})) << icon;
+    }
+}
+
+}  // namespace
