@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -45,6 +46,10 @@ public:
     // Heap bytes held for the text and its index.
     size_t memoryBytes() const;
 
+    // Where the character at `column` of `line` (as shown) is drawn, in viewport coordinates;
+    // a column past the line's end gives a one-space box right after it.
+    QRect characterRect(size_t line, size_t column) const;
+
 public slots:
     void copy() const;
 
@@ -54,8 +59,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Pos {
@@ -64,13 +71,40 @@ private:
         auto operator<=>(const Pos&) const = default;
     };
 
+    // One stretch of a shown line that is measured and drawn in one go: a tab, or up to a few
+    // hundred other characters. `x` and `width` are in pixels from the line's start.
+    struct Piece {
+        qsizetype begin = 0, end = 0;
+        qreal x = 0, width = 0;
+        bool tab = false;
+    };
+
+    size_t lineStart(size_t line) const;
+    std::string_view lineBytes(size_t line) const;  // without its "\n" or "\r\n"
     QString lineText(size_t line) const;
     Pos posAt(const QPoint& viewportPoint) const;
     void updateScrollBars();
+    void updateMetrics();
+    void growText(size_t extra);
+    void addLineStart(size_t offset);
+    void setCursorPos(const Pos& pos);
+    void scrollToEnd();
+    template <typename Visit>
+    void walkLine(const QString& line, qsizetype breakA, qsizetype breakB, Visit visit) const;
 
     std::string m_text;
-    std::vector<size_t> m_lineStarts;  // byte offset of every line's first byte
-    size_t m_longestLine = 0;          // in bytes, for the horizontal range
+    // Line starts: the low 32 bits of every start, plus the line numbers at which the high
+    // part goes up by one (a start past 4 GiB is rare, so this costs 4 bytes a line).
+    std::vector<uint32_t> m_lineStartsLow;
+    std::vector<size_t> m_highSteps;
+    size_t m_longestLine = 0;    // in columns with tabs expanded, for the horizontal range
+    size_t m_openLineWidth = 0;  // the same for the last line, which may still grow
+    qreal m_paintedWidth = 0;    // widest line measured while painting, in pixels
+    // Font measures, refreshed when the font changes.
+    int m_lineHeight = 1;
+    int m_ascent = 0;
+    qreal m_charWidth = 1;
+    qreal m_tabWidth = 8;
     bool m_selecting = false;
     bool m_hasSelection = false;
     Pos m_anchor, m_cursor;
