@@ -59,6 +59,7 @@ CvsConfigDialog::CvsConfigDialog(QSettings& store, Prompts& prompts, QWidget* pa
     rootHint->setWordWrap(true);
 
     auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     form->addRow(QStringLiteral("CVS &program:"), programRow);
     form->addRow(QStringLiteral("Default &CVSROOT:"), rootEdit_);
     form->addRow(QString(), rootHint);

@@ -55,7 +55,7 @@ std::optional<QString> checkRemoteLocation(const QString& location) {
             return QStringLiteral(
                 "Do not put a password in the CVSROOT; \"cvs login\" keeps it for you.");
         }
-        if (user.contains(u'@') || user.contains(u'/')) {
+        if (user.contains(u'@')) {
             return QStringLiteral("\"%1\" is not a valid user name. ").arg(user) + formatHint();
         }
         rest = rest.mid(at + 1);
