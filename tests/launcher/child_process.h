@@ -60,6 +60,9 @@ Outcome runToEnd(const Launch& launch);
 
 std::string readFile(const std::string& path);
 
+// Creates or replaces a file with the given content and permission bits.
+void writeFile(const std::string& path, const std::string& content, unsigned mode = 0644);
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
 class TempDir {

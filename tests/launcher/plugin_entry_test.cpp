@@ -1,0 +1,180 @@
+// The real libZendraVAVUVI.so through its exported function, in a process
+// that starts without a QApplication, as frontend does. A Qt start-up routine
+// puts a ModalDriver on every application object the library creates.
+#include "ZendraVAVUVI.h"
+#include "child_process.h"
+#include "modal_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using zendra::test::clickSoon;
+using zendra::test::Launch;
+using zendra::test::ModalDriver;
+using zendra::test::Outcome;
+using zendra::test::readFile;
+using zendra::test::runToEnd;
+using zendra::test::TempDir;
+using zendra::test::writeFile;
+
+namespace {
+
+// The script for the next application object, and its driver.
+std::vector<ModalDriver::Step> nextScript;
+QPointer<ModalDriver> currentDriver;
+
+void attachDriver() {
+    currentDriver = new ModalDriver(std::move(nextScript), QCoreApplication::instance());
+    nextScript.clear();
+}
+
+TempDir* configHome = nullptr;
+
+std::string settingsFile() {
+    return (configHome->path() / "Zendra" / "ZendraVAVUVI.conf").string();
+}
+
+class PluginEntry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cvs_ = QString::fromStdString((dir_.path() / "cvs").string());
+        writeFile(cvs_.toStdString(), "#!/bin/sh\n", 0755);
+    }
+
+    TempDir dir_;
+    QString cvs_;
+};
+
+TEST_F(PluginEntry, OpensItsOwnApplicationAndKeepsTheSettingsForTheNextOpening) {
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    nextScript = {[&](QWidget* dialog) {
+        zendra::test::setText(dialog, "programEdit", cvs_);
+        zendra::test::setText(dialog, "rootEdit", QStringLiteral(":pserver:anon@host:/cvs"));
+        dialog->findChild<QSpinBox*>(QStringLiteral("compressionSpin"))->setValue(7);
+        dialog->findChild<QCheckBox*>(QStringLiteral("readOnlyCheck"))->setChecked(true);
+        clickSoon(dialog, QDialogButtonBox::Ok);
+    }};
+    EXPECT_EQ(ZendraSccProperties(), 1);
+    EXPECT_EQ(QCoreApplication::instance(), nullptr) << "the library's application was left";
+
+    const std::string stored = readFile(settingsFile());
+    EXPECT_NE(stored.find("compression=7"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("root=:pserver:anon@host:/cvs"), std::string::npos) << stored;
+
+    QString program, root;
+    int compression = -1;
+    bool readOnly = false;
+    nextScript = {[&](QWidget* dialog) {
+        program = zendra::test::text(dialog, "programEdit");
+        root = zendra::test::text(dialog, "rootEdit");
+        compression = dialog->findChild<QSpinBox*>(QStringLiteral("compressionSpin"))->value();
+        readOnly = dialog->findChild<QCheckBox*>(QStringLiteral("readOnlyCheck"))->isChecked();
+        zendra::test::setText(dialog, "rootEdit", QStringLiteral("/changed/but/cancelled"));
+        clickSoon(dialog, QDialogButtonBox::Cancel);
+    }};
+    EXPECT_EQ(ZendraSccProperties(), 0);
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+    EXPECT_EQ(program, cvs_);
+    EXPECT_EQ(root, QStringLiteral(":pserver:anon@host:/cvs"));
+    EXPECT_EQ(compression, 7);
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(readFile(settingsFile()), stored);
+}
+
+TEST_F(PluginEntry, ExplainsAnInvalidValueInAMessageBoxAndStoresNothingUntilFixed) {
+    const std::string before = readFile(settingsFile());
+    QString message;
+    std::string storedWhileWarning;
+    nextScript = {
+        [&](QWidget* dialog) {
+            zendra::test::setText(dialog, "programEdit", cvs_);
+            zendra::test::setText(dialog, "rootEdit", QStringLiteral(":bogus:host:/cvs"));
+            clickSoon(dialog, QDialogButtonBox::Ok);
+        },
+        [&](QWidget* box) {
+            auto* messageBox = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(messageBox, nullptr);
+            message = messageBox->text();
+            storedWhileWarning = readFile(settingsFile());
+            clickSoon(messageBox->button(QMessageBox::Ok));
+        },
+        [&](QWidget* dialog) {
+            zendra::test::setText(dialog, "rootEdit", QStringLiteral("/srv/cvs"));
+            clickSoon(dialog, QDialogButtonBox::Ok);
+        },
+    };
+    EXPECT_EQ(ZendraSccProperties(), 1);
+    EXPECT_TRUE(message.contains(QStringLiteral("\"bogus\" is not a CVS access method")))
+        << message.toStdString();
+    EXPECT_EQ(storedWhileWarning, before);
+    EXPECT_NE(readFile(settingsFile()).find("root=/srv/cvs"), std::string::npos);
+}
+
+TEST_F(PluginEntry, UsesTheHostsApplicationAndLeavesItAlone) {
+    int argc = 1;
+    char name[] = "host";
+    char* argv[] = {name, nullptr};
+    QApplication host(argc, argv);  // the start-up routine attaches a driver
+    currentDriver->deleteLater();
+    auto driver = std::make_unique<ModalDriver>(std::vector<ModalDriver::Step>{
+        [](QWidget* dialog) { clickSoon(dialog, QDialogButtonBox::Cancel); }});
+
+    EXPECT_EQ(ZendraSccProperties(), 0);
+    EXPECT_EQ(driver->stepsTaken(), 1u);
+    EXPECT_EQ(QCoreApplication::instance(), &host);
+}
+
+TEST(PluginLibrary, ExportsOnlyTheEntryPoint) {
+    TempDir scratch;
+    Launch launch;
+    launch.program = "/usr/bin/readelf";
+    launch.arguments = {"--dyn-syms", "-W", ZENDRA_REAL_PLUGIN_PATH};
+    launch.environment = {"LC_ALL=C"};
+    launch.stdoutFile = (scratch.path() / "out").string();
+    launch.stderrFile = (scratch.path() / "err").string();
+    const Outcome outcome = runToEnd(launch);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+
+    // Num: Value Size Type Bind Vis Ndx Name
+    std::set<std::string> defined;
+    std::istringstream text(outcome.out);
+    for (std::string row; std::getline(text, row);) {
+        std::istringstream fields(row);
+        std::vector<std::string> f;
+        for (std::string field; fields >> field;) {
+            f.push_back(field);
+        }
+        if (f.size() >= 8 && f[6] != "UND" && f[6] != "Ndx" && f[4] != "LOCAL") {
+            defined.insert(f[7]);
+        }
+    }
+    EXPECT_EQ(defined, std::set<std::string>{"ZendraSccProperties"});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Settings go to a folder of this run; set before Qt first looks.
+    TempDir home;
+    configHome = &home;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.path().string()));
+    qputenv("CVSROOT", "");
+    qAddPreRoutine(attachDriver);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,246 @@
+// The CVS provider's value checks, defaults and persistence.
+#include "child_process.h"
+#include "cvs_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace fs = std::filesystem;
+using namespace zendra::scc;
+using zendra::test::TempDir;
+using zendra::test::writeFile;
+
+namespace {
+
+// Sets or unsets an environment variable for the life of the object.
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~EnvVar() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+TEST(CvsRootCheck, AcceptsLocalAndRemoteRoots) {
+    for (const char* root : {
+             "",
+             "/var/lib/cvsroot",
+             "/",
+             "/srv/cvs/with@sign",
+             ":local:/srv/cvs",
+             ":fork:/srv/cvs",
+             ":pserver:anonymous@cvs.example.org:/cvsroot",
+             ":pserver:cvs.example.org:2401/cvsroot",
+             ":ext:me@host:/home/cvs",
+             ":ext:host:/path/with@sign",
+             ":extssh:me@host-1.example.org:/cvs",
+             ":server:host:/cvs",
+             ":gserver:host_name:/cvs",
+             ":kserver:10.0.0.1:/cvs",
+             "me@host:/cvs",
+             "host:/cvs",
+         }) {
+        EXPECT_EQ(checkCvsRoot(QString::fromUtf8(root)), std::nullopt) << root;
+    }
+}
+
+TEST(CvsRootCheck, RefusesMalformedRootsWithAReason) {
+    struct Case {
+        const char* root;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"cvsroot", "neither an absolute path nor a remote repository"},
+        {"relative/path", "neither an absolute path nor a remote repository"},
+        {"/var/lib/cvs root", "must not contain spaces"},
+        {":pserver:ho st:/x", "must not contain spaces"},
+        {":pserver", "not closed"},
+        {":bogus:host:/x", "\"bogus\" is not a CVS access method"},
+        {"::host:/x", "\"\" is not a CVS access method"},
+        {":local:relative", "must be an absolute path"},
+        {":fork:", "must be an absolute path"},
+        {":pserver:@host:/x", "user name"},
+        {":pserver:user:secret@host:/x", "password"},
+        {":pserver:a@b@host:/x", "not a valid user name"},
+        {":pserver:us/er@host:/x", "not a valid host name"},
+        {":pserver:user@:/x", "names no host"},
+        {":pserver:host", "no \":\" between the host"},
+        {":pserver:bad!host:/x", "not a valid host name"},
+        {":pserver:host:cvsroot", "must be absolute"},
+        {":pserver:host:99999/x", "not a valid port"},
+        {":pserver:host:0/x", "not a valid port"},
+        {":ext:host:abc/x", "not a valid port"},
+        {":pserver:host:/", "no repository path"},
+        {"host:relative", "must be absolute"},
+    };
+    for (const Case& c : cases) {
+        const auto problem = checkCvsRoot(QString::fromUtf8(c.root));
+        ASSERT_TRUE(problem.has_value()) << c.root;
+        EXPECT_TRUE(problem->contains(QString::fromUtf8(c.reason)))
+            << c.root << ": " << problem->toStdString();
+    }
+}
+
+TEST(CvsProgramCheck, AcceptsOnlyAnExecutableFileByFullPath) {
+    TempDir dir;
+    const std::string executable = (dir.path() / "cvs").string();
+    const std::string plain = (dir.path() / "notes.txt").string();
+    writeFile(executable, "#!/bin/sh\n", 0755);
+    writeFile(plain, "text\n", 0644);
+
+    EXPECT_EQ(checkCvsProgram(q(executable)), std::nullopt);
+
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", "Enter the path"},
+        {"cvs", "not a full path"},
+        {"bin/cvs", "not a full path"},
+        {(dir.path() / "missing").string(), "does not exist"},
+        {dir.path().string(), "is a folder"},
+        {plain, "not an executable program"},
+        {"/dev/null", "not an executable program"},
+    };
+    for (const Case& c : cases) {
+        const auto problem = checkCvsProgram(q(c.path));
+        ASSERT_TRUE(problem.has_value()) << c.path;
+        EXPECT_TRUE(problem->contains(QString::fromUtf8(c.reason)))
+            << c.path << ": " << problem->toStdString();
+    }
+}
+
+TEST(CompressionCheck, AcceptsZeroToNine) {
+    for (int level = kMinCompression; level <= kMaxCompression; ++level) {
+        EXPECT_EQ(checkCompression(level), std::nullopt) << level;
+    }
+    for (int level : {-1, 10, 100}) {
+        EXPECT_TRUE(checkCompression(level).has_value()) << level;
+    }
+}
+
+TEST(CvsDefaults, ComeFromPathAndTheCvsrootVariable) {
+    TempDir dir;
+    const std::string cvs = (dir.path() / "cvs").string();
+    writeFile(cvs, "#!/bin/sh\n", 0755);
+    const std::string emptyDir = (dir.path() / "empty").string();
+    fs::create_directory(emptyDir);
+
+    struct Case {
+        std::string path;
+        const char* cvsroot;  // nullptr: unset
+        QString program;
+        QString root;
+    };
+    const Case cases[] = {
+        {"/nonexistent:" + dir.path().string(), nullptr, q(cvs), QString()},
+        {emptyDir, nullptr, QStringLiteral("/usr/bin/cvs"), QString()},
+        {emptyDir, ":pserver:anon@host:/cvs", QStringLiteral("/usr/bin/cvs"),
+         QStringLiteral(":pserver:anon@host:/cvs")},
+        {emptyDir, "  /srv/cvs  ", QStringLiteral("/usr/bin/cvs"), QStringLiteral("/srv/cvs")},
+        {emptyDir, "not a root", QStringLiteral("/usr/bin/cvs"), QString()},
+        {emptyDir, "", QStringLiteral("/usr/bin/cvs"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " / " + (c.cvsroot ? c.cvsroot : "(unset)"));
+        EnvVar path("PATH", c.path.c_str());
+        EnvVar root("CVSROOT", c.cvsroot);
+        const CvsSettings defaults = defaultSettings();
+        EXPECT_EQ(defaults.cvsProgram, c.program);
+        EXPECT_EQ(defaults.cvsRoot, c.root);
+        EXPECT_EQ(defaults.compression, kDefaultCompression);
+        EXPECT_FALSE(defaults.readOnlyCheckout);
+    }
+}
+
+class CvsSettingsStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cvs_ = (dir_.path() / "cvs").string();
+        writeFile(cvs_, "#!/bin/sh\n", 0755);
+    }
+
+    QString iniFile() const { return q((dir_.path() / "settings.ini").string()); }
+
+    TempDir dir_;
+    std::string cvs_;
+    EnvVar path_{"PATH", "/nonexistent"};
+    EnvVar root_{"CVSROOT", nullptr};
+};
+
+TEST_F(CvsSettingsStore, NothingStoredGivesTheDefaults) {
+    QSettings store(iniFile(), QSettings::IniFormat);
+    EXPECT_EQ(loadSettings(store), defaultSettings());
+}
+
+TEST_F(CvsSettingsStore, SavedValuesReadBackFromAFreshStore) {
+    const CvsSettings saved{q(cvs_), QStringLiteral(":ext:me@host:/cvs"), 9, true};
+    {
+        QSettings store(iniFile(), QSettings::IniFormat);
+        ASSERT_TRUE(saveSettings(store, saved));
+    }
+    QSettings store(iniFile(), QSettings::IniFormat);
+    EXPECT_EQ(loadSettings(store), saved);
+}
+
+TEST_F(CvsSettingsStore, BadStoredValuesFallBackOneByOne) {
+    writeFile(iniFile().toStdString(),
+              "[cvs]\n"
+              "program=/nonexistent/cvs\n"
+              "root=:bogus:x:/y\n"
+              "compression=12\n"
+              "readOnlyCheckout=perhaps\n");
+    QSettings bad(iniFile(), QSettings::IniFormat);
+    EXPECT_EQ(loadSettings(bad), defaultSettings());
+
+    writeFile(iniFile().toStdString(),
+              "[cvs]\n"
+              "program=/nonexistent/cvs\n"
+              "root=/srv/cvs\n"
+              "compression=abc\n"
+              "readOnlyCheckout=true\n");
+    QSettings mixed(iniFile(), QSettings::IniFormat);
+    const CvsSettings loaded = loadSettings(mixed);
+    EXPECT_EQ(loaded.cvsProgram, defaultSettings().cvsProgram);
+    EXPECT_EQ(loaded.cvsRoot, QStringLiteral("/srv/cvs"));
+    EXPECT_EQ(loaded.compression, kDefaultCompression);
+    EXPECT_TRUE(loaded.readOnlyCheckout);
+}
+
+TEST_F(CvsSettingsStore, ReportsAStoreThatCannotBeWritten) {
+    // A regular file where the settings' folder would have to be: even root
+    // cannot create anything beneath it.
+    const std::string blocker = (dir_.path() / "blocker").string();
+    writeFile(blocker, "");
+    QSettings store(q(blocker + "/sub/settings.ini"), QSettings::IniFormat);
+    EXPECT_FALSE(saveSettings(store, CvsSettings{q(cvs_), QString(), 1, false}));
+}
+
+}  // namespace
