@@ -49,32 +49,25 @@ public:
         do {
             dir = opendir(name);
         } while (!dir && IsDescriptorShortage(errno) && SpillOldest());
-        if (!dir)
-            return nullptr;
+        if (!dir) return nullptr;
         return std::make_unique<PosixDirReader>(*this, dir);
     }
 
-    bool Exists(const std::string& path) override {
-        struct stat st;
-        return lstat(path.c_str(), &st) == 0;
-    }
+    bool Exists(const std::string& path) override { return LStat(path) != nullptr; }
 
     std::string ReadFirstLine(const std::string& path) override {
         std::string line;
+        const struct stat* info = LStat(path);
+        if (!info || !S_ISREG(info->st_mode)) return line;
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return line;
         int fd = OpenFile(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-        if (fd < 0)
-            return line;
+        if (fd < 0) return line;
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             char chunk[4096];
             for (;;) {
                 ssize_t got = read(fd, chunk, sizeof chunk);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    break;
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) break;
                 const void* lf = std::memchr(chunk, '\n', static_cast<size_t>(got));
                 if (lf) {
                     line.append(chunk, static_cast<const char*>(lf) - chunk + 1);
@@ -88,27 +81,26 @@ public:
     }
 
     bool IsReadOnly(const std::string& path) override {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0)
-            return true;
-        if (st.st_uid == geteuid())
-            return (st.st_mode & S_IWUSR) == 0;
+        const struct stat* st = LStat(path);
+        if (!st) return true;
+        if (st->st_uid == geteuid()) return (st->st_mode & S_IWUSR) == 0;
         return access(path.c_str(), W_OK) != 0;
     }
 
     bool MakeWritable(const std::string& path) override {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        if (chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
-            return false;
+        const struct stat* info = LStat(path);
+        if (!info || !S_ISREG(info->st_mode)) return false;
+        const mode_t mode = (info->st_mode & 07777) | S_IWUSR;
+        m_statValid = false;
+        if (chmod(path.c_str(), mode) != 0) return false;
         return !IsReadOnly(path);
     }
 
     bool ReplaceContent(const std::string& path, std::string_view bytes) override {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
+        const struct stat* info = LStat(path);
+        if (!info || !S_ISREG(info->st_mode)) return false;
+        const struct stat st = *info;
+        m_statValid = false;
 
         // The new content goes to a temporary file beside the old one and is then renamed over
         // it. The name starts with ".#." so that a file left by a killed run is one that the
@@ -122,36 +114,32 @@ public:
         do {
             fd = mkostemp(temp.data(), O_CLOEXEC);
         } while (fd < 0 && IsDescriptorShortage(errno) && SpillOldest());
-        if (fd < 0)
-            return false;
+        if (fd < 0) return false;
 
         bool ok = true;
         for (size_t done = 0; ok && done < bytes.size();) {
             ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-            if (put < 0 && errno == EINTR)
-                continue;
+            if (put < 0 && errno == EINTR) continue;
             if (put <= 0)
                 ok = false;
             else
                 done += static_cast<size_t>(put);
         }
-        if (ok && geteuid() == 0) {
+        if (ok && geteuid() == 0 && (st.st_uid != 0 || st.st_gid != getegid())) {
             // Running as root must not hand the user's files over to root.
-            if (fchown(fd, st.st_uid, st.st_gid) != 0)
-                ok = false;
+            if (fchown(fd, st.st_uid, st.st_gid) != 0) ok = false;
         }
-        if (ok && fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0)
-            ok = false;
-        if (close(fd) != 0)
-            ok = false;
-        if (ok && rename(temp.c_str(), path.c_str()) != 0)
-            ok = false;
-        if (!ok)
-            unlink(temp.c_str());
+        if (ok && fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0) ok = false;
+        if (close(fd) != 0) ok = false;
+        if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
+        if (!ok) unlink(temp.c_str());
         return ok;
     }
 
-    bool Remove(const std::string& path) override { return unlink(path.c_str()) == 0; }
+    bool Remove(const std::string& path) override {
+        m_statValid = false;
+        return unlink(path.c_str()) == 0;
+    }
 
     int OpenFile(const std::string& path, int flags, mode_t mode) {
         int fd = -1;
@@ -163,13 +151,30 @@ public:
 
     // Frees one descriptor held by an open enumeration; false when none is left to free.
     bool SpillOldest() {
-        if (open_.empty())
-            return false;
+        if (open_.empty()) return false;
         open_.front()->Spill();
         return true;
     }
 
     std::list<PosixDirReader*> open_;  // enumerations holding a descriptor, oldest first
+
+private:
+    // The status of an entry, not following a link; null when there is none. A Root file is
+    // asked about several times in a row (exists? regular? protected? its mode?), so the answer
+    // for the last path asked is kept until we change something ourselves.
+    const struct stat* LStat(const std::string& path) {
+        if (!m_statValid || path != m_statPath) {
+            m_statPath = path;
+            m_statFound = lstat(path.c_str(), &m_stat) == 0;
+            m_statValid = true;
+        }
+        return m_statFound ? &m_stat : nullptr;
+    }
+
+    std::string m_statPath;
+    struct stat m_stat {};
+    bool m_statFound = false;
+    bool m_statValid = false;
 };
 
 PosixDirReader::PosixDirReader(PosixDisk& disk, DIR* dir) : disk_(disk), dir_(dir) {
@@ -187,11 +192,9 @@ bool PosixDirReader::ReadOne(DirEntry& entry) {
     for (;;) {
         errno = 0;
         const dirent* d = readdir(dir_);
-        if (!d)
-            return false;
+        if (!d) return false;
         const char* n = d->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
         entry.name.assign(n);
         if (d->d_type == DT_UNKNOWN) {
             struct stat st;
@@ -205,10 +208,8 @@ bool PosixDirReader::ReadOne(DirEntry& entry) {
 }
 
 bool PosixDirReader::Next(DirEntry& entry) {
-    if (dir_)
-        return ReadOne(entry);
-    if (spilled_.empty())
-        return false;
+    if (dir_) return ReadOne(entry);
+    if (spilled_.empty()) return false;
     entry = std::move(spilled_.front());
     spilled_.pop_front();
     return true;

@@ -32,8 +32,7 @@ std::string FromTextMode(std::string raw) {
     std::string out;
     out.reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
-            continue;
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
         out += raw[i];
     }
     return out;
@@ -43,8 +42,7 @@ std::string ToTextMode(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
     for (char c : text) {
-        if (c == '\n')
-            out += '\r';
+        if (c == '\n') out += '\r';
         out += c;
     }
     return out;
@@ -64,8 +62,7 @@ CToolsCore::CToolsCore(Disk* disk)
 CToolsCore::~CToolsCore() = default;
 
 void CToolsCore::ScanFolder(std::string path) {
-    if (m_bStop)
-        return;
+    if (m_bStop) return;
     while (!path.empty() && path.back() == kSep)
         path.pop_back();
 
@@ -75,8 +72,7 @@ void CToolsCore::ScanFolder(std::string path) {
     AppendLog(line);
 
     std::unique_ptr<DirReader> reader = m_pDisk->OpenDir(path);
-    if (!reader)
-        return;
+    if (!reader) return;
 
     std::string full = path;
     full += kSep;
@@ -84,10 +80,8 @@ void CToolsCore::ScanFolder(std::string path) {
     DirEntry entry;
     for (;;) {
         PumpEvents();
-        if (!reader->Next(entry))
-            break;
-        if (entry.name == "." || entry.name == "..")
-            continue;
+        if (!reader->Next(entry)) break;
+        if (entry.name == "." || entry.name == "..") continue;
         full.resize(base);
         full += entry.name;
 
@@ -117,8 +111,7 @@ void CToolsCore::ScanFolder(std::string path) {
 }
 
 void CToolsCore::RewriteRootFile(std::string path) {
-    if (!m_pDisk->Exists(path))
-        return;
+    if (!m_pDisk->Exists(path)) return;
     std::string line;
     if (ReadFirstLine(path) != m_strCurrentRoot) {
         line = "\tSkipped:";
@@ -139,8 +132,7 @@ std::string CToolsCore::ReadFirstLine(std::string path) {
 }
 
 bool CToolsCore::WriteText(std::string path, std::string text) {
-    if (m_pDisk->IsReadOnly(path) && !m_pDisk->MakeWritable(path))
-        return false;
+    if (m_pDisk->IsReadOnly(path) && !m_pDisk->MakeWritable(path)) return false;
     return m_pDisk->ReplaceContent(path, ToTextMode(text));
 }
 
@@ -166,18 +158,15 @@ std::string CToolsCore::ResolveNoCase(const std::string& folder, std::string_vie
 std::string CToolsCore::FindNoCase(const std::string& folder, std::string_view name) {
     // The spellings CVS itself uses ("CVS", "Root") are tried first; a listing settles the rest.
     std::string capital(name), upper(name);
-    if (!capital.empty())
-        capital[0] = Upper(capital[0]);
+    if (!capital.empty()) capital[0] = Upper(capital[0]);
     std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
     for (const std::string& candidate : {capital, upper, std::string(name)}) {
-        if (m_pDisk->Exists(folder + kSep + candidate))
-            return candidate;
+        if (m_pDisk->Exists(folder + kSep + candidate)) return candidate;
     }
     if (std::unique_ptr<DirReader> reader = m_pDisk->OpenDir(folder)) {
         DirEntry entry;
         while (reader->Next(entry)) {
-            if (EqualNoCase(entry.name, name))
-                return entry.name;
+            if (EqualNoCase(entry.name, name)) return entry.name;
         }
     }
     return std::string();
