@@ -1,5 +1,6 @@
 #include "prompts.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 namespace zendra {
@@ -9,12 +10,15 @@ struct Queue {
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> folders;
     std::vector<Prompts::Shown> shown;
+    std::vector<QString> pickerTitles;
 };
 
 Queue& queue() {
     static Queue q;
     return q;
 }
+
+bool g_unattended = false;
 
 }  // namespace
 
@@ -28,18 +32,22 @@ QMessageBox::StandardButton Prompts::Message(QWidget* parent, const QString& tex
         q.answers.pop_front();
         return answer;
     }
+    if (g_unattended) return QMessageBox::NoButton;
     QMessageBox box(icon, caption, text, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 QString Prompts::PickFolder(QWidget* parent, const QString& title, const QString& start) {
     Queue& q = queue();
+    q.pickerTitles.push_back(title);
     if (!q.folders.empty()) {
         QString folder = q.folders.front();
         q.folders.pop_front();
         return folder;
     }
-    const QString folder = QFileDialog::getExistingDirectory(parent, title, start);
+    if (g_unattended) return QString();
+    const QString folder = QFileDialog::getExistingDirectory(
+        parent, title, start.isEmpty() ? QDir::homePath() : start);
     return folder.isEmpty() ? QString() : folder;
 }
 
@@ -53,6 +61,14 @@ void Prompts::setNextFolder(const QString& folder) {
 
 const std::vector<Prompts::Shown>& Prompts::shown() {
     return queue().shown;
+}
+
+const std::vector<QString>& Prompts::pickerTitles() {
+    return queue().pickerTitles;
+}
+
+void Prompts::setUnattended(bool unattended) {
+    g_unattended = unattended;
 }
 
 void Prompts::reset() {

@@ -27,7 +27,8 @@ public:
                                                const QString& caption, QMessageBox::Icon icon,
                                                QMessageBox::StandardButtons buttons);
 
-    // Shows the folder picker; a null string when cancelled.
+    // Shows the folder picker, starting in start or else in the user's home folder; a null
+    // string when cancelled.
     static QString PickFolder(QWidget* parent, const QString& title,
                               const QString& start = QString());
 
@@ -37,6 +38,12 @@ public:
     static void setNextFolder(const QString& folder);
     // Every message box asked for since the last reset, shown or answered from the queue.
     static const std::vector<Shown>& shown();
+    // The title of every folder picker asked for since the last reset.
+    static const std::vector<QString>& pickerTitles();
+    // Unattended (tests): with no queued answer, a message box answers NoButton and the picker
+    // is cancelled, instead of waiting for a user who is not there.
+    static void setUnattended(bool unattended);
+    // Clears the queues and the records (not the unattended mode).
     static void reset();
 };
 

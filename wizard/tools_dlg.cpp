@@ -1,21 +1,53 @@
 #include "tools_dlg.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 #include "log_view.h"
+#include "prompts.h"
+#include "res/resource.h"
 #include "ui_ZendraDUZozova.h"
 
 using namespace std::chrono_literals;
+using zendra::Prompts;
 
 namespace {
 
 // How often a running walk lets the window handle its events.
 constexpr auto kPumpInterval = 10ms;
+
+// Pixel sizes of the two fonts: legible, and every text fits its fixed rectangle.
+constexpr int kTitleFontPixels = 11;
+constexpr int kTextFontPixels = 10;
+
+// Height of the operation list's selection field; the list itself drops down below it.
+constexpr int kComboFieldHeight = 22;
+
+const char* const kDescriptions[] = {
+    "    This operation allows to change server bindings of working copy of files. The program "
+    "will recursively scan and replace content of /cvs/root files containing CVSROOT. \n    "
+    "Changing some parts of CVSROOT you can change username, protocol, server address and path.",
+    "    Deleting some unnecessary temporary files you can gain some space on you local file "
+    "system. Such temporary files can appears during certain CVS operations like merge or "
+    "updating.\n",
+};
 
 QFont* MakeFont(int pixelSize, QFont::Weight weight) {
     auto* font = new QFont(QStringLiteral("DejaVu Sans"));
@@ -25,34 +57,89 @@ QFont* MakeFont(int pixelSize, QFont::Weight weight) {
     return font;
 }
 
+QString FileNameText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// A drive designator ("C:") is what a drive root becomes once its backslash is gone; the
+// existence probe cannot find it, so it is taken as it is.
+bool IsDriveDesignator(const std::string& folder) {
+#ifdef _WIN32
+    return !folder.empty() && folder.back() == ':';
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
+// The operation list. Tells of the closing of its drop-down list, not of a change of selection:
+// arrow keys on the closed list change the selection in silence.
+class OperationCombo : public QComboBox {
+public:
+    OperationCombo(QWidget* parent, std::function<void()> onCloseUp)
+        : QComboBox(parent), m_onCloseUp(std::move(onCloseUp)) {}
+
+    void showPopup() override {
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        if (popup != window() && popup->isVisible()) {
+            popup->removeEventFilter(this);
+            popup->installEventFilter(this);
+            m_open = true;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && m_open && watched == view()->window()) {
+            m_open = false;
+            // A click or Return in the list hides it before the selection is set: tell of
+            // the closing once that is done.
+            QTimer::singleShot(0, this, m_onCloseUp);
+        }
+        return QComboBox::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onCloseUp;
+    bool m_open = false;
+};
+
 }  // namespace
 
 CToolsDlg::CToolsDlg(QWidget* pParent, zendra::Disk* disk)
     : QDialog(pParent), zendra::CToolsCore(disk) {
-    m_hIcon.addFile(QStringLiteral(":/icon-32.png"), QSize(32, 32));
-    m_hIcon.addFile(QStringLiteral(":/icon-16.png"), QSize(16, 16));
-    m_pTitleFont = MakeFont(12, QFont::Bold);
-    m_pTextFont = MakeFont(11, QFont::Normal);
+    m_hIcon.addFile(QString::fromLatin1(kIcon32Path), QSize(32, 32));
+    m_hIcon.addFile(QString::fromLatin1(kIcon16Path), QSize(16, 16));
+    m_pTitleFont = MakeFont(kTitleFontPixels, QFont::Bold);
+    m_pTextFont = MakeFont(kTextFontPixels, QFont::Normal);
     m_bStop = true;
 }
 
 CToolsDlg::~CToolsDlg() {
     delete m_pTitleFont;
+    m_pTitleFont = nullptr;
     delete m_pTextFont;
-    for (QWidget* control : m_pageControls)
-        delete control;
-    m_pageControls.clear();
+    m_pTextFont = nullptr;
+    DestroyPageControls();
 }
 
 void CToolsDlg::Create() {
-    if (m_pTemplate)
-        return;
+    if (m_pTemplate) return;
     m_pTemplate = std::make_unique<Ui::ZendraDUZozova>();
     m_pTemplate->setupUi(this);
     setFixedSize(size());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    if (m_pTextFont) setFont(*m_pTextFont);
+    // Centred on the primary screen, whatever screen the pointer is on.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connect(m_pTemplate->ctl1002, &QPushButton::clicked, this, &CToolsDlg::OnExit);
+    connect(m_pTemplate->ctl1006, &QPushButton::clicked, this, &CToolsDlg::OnBack);
+    connect(m_pTemplate->ctl1007, &QPushButton::clicked, this, &CToolsDlg::OnNext);
     OnInitDialog();
 }
 
@@ -69,21 +156,349 @@ void CToolsDlg::DoDataExchange() {
 
 bool CToolsDlg::OnInitDialog() {
     DoDataExchange();
+
+    // X11 leaves the window menu to the window manager: the header band offers its commands.
+    m_pSystemMenu = new QMenu(this);
+    m_pSystemMenu->addAction(tr("Mi&nimize"), this, &QWidget::showMinimized);
+    m_pSystemMenu->addAction(tr("&Close\tAlt+F4"), this, &QWidget::close);
+    const QString about = QString::fromUtf8(kIdsAboutBox);
+    if (!about.isEmpty()) {
+        m_pSystemMenu->addSeparator();
+        m_pSystemMenu->addAction(about, this, &CToolsDlg::OnAbout);
+    }
+
     setWindowIcon(m_hIcon);
+    ShowStep();
     m_bStop = true;
     return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+void CToolsDlg::PlaceControl(QWidget* control, int id, int x, int y, int w, int h) {
+    control->setObjectName(QStringLiteral("ctl%1").arg(id));
+    control->setFont(m_pTextFont ? *m_pTextFont : QFont());
+    control->setGeometry(x, y, w, h);
+    control->show();
+}
+
+QLabel* CToolsDlg::MakeLabel(const char* text, int x, int y, int w, int h) {
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setText(QString::fromUtf8(text));
+    PlaceControl(label, m_nNextCtrlId++, x, y, w, h);
+    return label;
+}
+
+QLineEdit* CToolsDlg::MakeEdit(bool readOnly, int x, int y, int w, int h) {
+    auto* edit = new QLineEdit(this);
+    edit->setReadOnly(readOnly);
+    edit->setFocusPolicy(Qt::ClickFocus);
+    PlaceControl(edit, m_nNextCtrlId++, x, y, w, h);
+    return edit;
+}
+
+void CToolsDlg::BuildOperationPage() {
+    auto* combo = new OperationCombo(this, [this] { OnOperationCloseUp(); });
+    m_pOperationCombo = combo;
+    PlaceControl(combo, kIdOperationCombo, 10, 100, 200, kComboFieldHeight);
+    for (const std::string& name : m_operations)
+        combo->addItem(QString::fromUtf8(name));
+    combo->setCurrentIndex(m_nOperation);
+
+    m_pDescription = MakeLabel("", 10, 130, 400, 70);
+    OnOperationCloseUp();
+
+    QLabel* folderLabel =
+        MakeLabel("Choose root folder managed by CVS for processing.", 10, 220, 400, 20);
+
+    m_pInputEdit = new QLineEdit(this);
+    m_pInputEdit->setFocusPolicy(Qt::ClickFocus);
+    m_pInputEdit->setText(FileNameText(m_strFolder));
+    PlaceControl(m_pInputEdit, m_nNextCtrlId++, 10, 235, 400, 20);
+
+    m_pBrowseButton = new QPushButton(QStringLiteral("Browse"), this);
+    m_pBrowseButton->setAutoDefault(false);
+    m_pBrowseButton->setFocusPolicy(Qt::ClickFocus);
+    PlaceControl(m_pBrowseButton, kIdBrowse, 415, 235, 60, 20);
+    connect(m_pBrowseButton, &QPushButton::clicked, this, &CToolsDlg::OnBrowse);
+
+    m_pageControls = {m_pOperationCombo, m_pDescription, folderLabel, m_pInputEdit,
+                      m_pBrowseButton};
+}
+
+void CToolsDlg::BuildRootPage() {
+    QLabel* currentLabel = MakeLabel("Current CVSROOT: ", 10, 105, 180, 20);
+    QLineEdit* currentEdit = MakeEdit(true, 105, 100, 360, 20);
+    QLabel* newLabel = MakeLabel("New CVSROOT: ", 10, 135, 180, 20);
+    m_pInputEdit = MakeEdit(false, 105, 130, 360, 20);
+    m_pInputEdit->setMaxLength(kMaxNewRootChars);
+    m_pageControls = {currentLabel, currentEdit, m_pInputEdit, newLabel};
+}
+
+void CToolsDlg::DestroyPageControls() {
+    if (m_pageControls.empty()) return;
+    for (QWidget* control : m_pageControls)
+        delete control;
+    m_pageControls.clear();
+}
+
+void CToolsDlg::CreateLogPane() {
+    m_btnBack->setEnabled(false);
+    m_btnExit->setEnabled(false);
+
+    m_pLog = new zendra::LogView(this);
+    m_pLog->setFocusPolicy(Qt::ClickFocus);
+    m_pLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_pLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    PlaceControl(m_pLog, m_nNextCtrlId++, 0, 79, 480, 200);
+    m_pageControls.push_back(m_pLog);
+
+    m_pStopButton = new QPushButton(QStringLiteral("Stop"), this);
+    m_pStopButton->setAutoDefault(false);
+    m_pStopButton->setFocusPolicy(Qt::ClickFocus);
+    PlaceControl(m_pStopButton, kIdStop, 10, 291, 70, 23);
+    connect(m_pStopButton, &QPushButton::clicked, this, &CToolsDlg::OnStop);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Steps and navigation
+
+void CToolsDlg::SetTitle(std::string title) {
+    m_strTitle = std::move(title);
+    update();
+}
+
+void CToolsDlg::ShowStep() {
+    DestroyPageControls();
+    if (m_nStep == 0) {
+        m_btnBack->setEnabled(false);
+        m_btnNext->setEnabled(true);
+        SetTitle("Choose operation");
+        BuildOperationPage();
+    } else if (m_nStep == 1) {
+        const std::string name = m_operations[m_nOperation];
+        if (m_nOperation == 0) {
+            m_btnBack->setEnabled(true);
+            m_btnNext->setEnabled(true);
+            SetTitle(name + " (prepare)");
+            BuildRootPage();
+            m_strCurrentRoot = ReadFirstLine(ResolveNoCase(m_strFolder, m_strRootSubpath));
+            m_strNewRoot = m_strCurrentRoot;
+            const size_t end = m_strNewRoot.find_last_not_of(" \t\n\r\v\f");
+            m_strNewRoot.erase(end == std::string::npos ? 0 : end + 1);
+            const QString root = QString::fromUtf8(m_strNewRoot);
+            static_cast<QLineEdit*>(m_pageControls[1])->setText(root);
+            // A root longer than the edit takes is shown whole all the same.
+            m_pInputEdit->setMaxLength(std::max<int>(kMaxNewRootChars, root.size()));
+            m_pInputEdit->setText(root);
+        } else {
+            m_btnNext->setEnabled(false);
+            CreateLogPane();
+            SetTitle(name + " (final operation) ");
+            RunOperation("Starting deleting of temporary files:\r\n\r\n", false);
+        }
+    } else if (m_nStep == 2) {
+        m_btnNext->setEnabled(false);
+        SetTitle(m_operations[m_nOperation] + " (Final operation) ");
+        CreateLogPane();
+        RunOperation("Starting changing CVSROOT:\r\n\r\n", true);
+    }
+}
+
+void CToolsDlg::RunOperation(const char* startLine, bool changeRoot) {
+    m_nDone = 0;
+    m_nErrors = 0;
+    if (changeRoot) m_nSkipped = 0;
+    AppendLog(startLine);
+
+    m_bStop = false;
+    m_bScanning = true;
+    ScanFolder(m_strFolder);
+    m_bScanning = false;
+    m_bStop = true;
+
+    delete m_pStopButton;
+    m_pStopButton = nullptr;
+
+    std::string summary = "\r\nFinished.\r\n\t" + std::to_string(m_nDone);
+    if (changeRoot) {
+        summary += " files processed\r\n\t" + std::to_string(m_nSkipped) + " files skipped";
+    } else {
+        summary += " files deleted";
+    }
+    summary += "\r\n\t" + std::to_string(m_nErrors) + " errors";
+    AppendLog(summary);
+
+    if (changeRoot) m_strCurrentRoot = m_strNewRoot;
+    m_btnBack->setEnabled(true);
+    m_btnExit->setEnabled(true);
+}
+
+bool CToolsDlg::ValidateStep() {
+    if (m_nStep == 0) {
+        const QString text = m_pInputEdit->text();
+        m_strFolder = QFile::encodeName(text).toStdString();
+        while (!m_strFolder.empty() && m_strFolder.back() == zendra::kPathSeparator)
+            m_strFolder.pop_back();
+        m_nOperation = m_pOperationCombo->currentIndex();
+
+        // A longer text names no folder the system could open; a cut one could name another.
+        const bool tooLong = m_strFolder.size() > static_cast<size_t>(kMaxFolderBytes);
+        if (tooLong || (!m_pDisk->Exists(m_strFolder) && !IsDriveDesignator(m_strFolder))) {
+            const QString message = text.isEmpty()
+                                        ? QStringLiteral("You must define folder for processing")
+                                        : QStringLiteral(
+                                              "You specifiy not existing folder, please change "
+                                              "it:\n") +
+                                              FileNameText(m_strFolder);
+            Prompts::Message(this, message, QStringLiteral("Error"), QMessageBox::Critical,
+                             QMessageBox::Ok);
+            return false;
+        }
+        if (m_nOperation == 0 && !m_pDisk->Exists(ResolveNoCase(m_strFolder, m_strRootSubpath))) {
+            const std::string probed = m_strFolder + zendra::kPathSeparator + m_strRootSubpath;
+            Prompts::Message(
+                this,
+                QStringLiteral("You specify folder not managed by CVS:\n") + FileNameText(probed),
+                QStringLiteral("error"), QMessageBox::Critical, QMessageBox::Ok);
+            return false;
+        }
+        return true;
+    }
+    if (m_nStep == 1 && m_nOperation == 0) {
+        m_strNewRoot = m_pInputEdit->text().toUtf8().toStdString();
+        return true;
+    }
+    return true;
+}
+
+void CToolsDlg::OnNext() {
+    if (ValidateStep()) {
+        ++m_nStep;
+        ShowStep();
+    }
+}
+
+void CToolsDlg::OnBack() {
+    --m_nStep;
+    ShowStep();
+}
+
+void CToolsDlg::OnStop() {
+    if (Prompts::Message(this, QStringLiteral("Abort operation?"), QStringLiteral("request"),
+                         QMessageBox::Question,
+                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+        m_bStop = true;
+    }
+}
+
+void CToolsDlg::OnBrowse() {
+    const QString folder = Prompts::PickFolder(this, QStringLiteral("Select directory"));
+    if (folder.isNull()) return;
+    m_pInputEdit->setText(folder);
+}
+
+void CToolsDlg::OnOperationCloseUp() {
+    m_nOperation = m_pOperationCombo->currentIndex();
+    if (m_nOperation >= 0 && m_nOperation < static_cast<int>(std::size(kDescriptions)))
+        m_pDescription->setText(QString::fromUtf8(kDescriptions[m_nOperation]));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+void CToolsDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect r = rect();
+    const QFont titleFont = m_pTitleFont ? *m_pTitleFont : font();
+    painter.setFont(titleFont);
+
+    // Header band: white inside a black one-pixel frame.
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), kHeaderHeight), Qt::white);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(r.left(), r.top(), r.width() - 1, kHeaderHeight - 1));
+
+    // Title, right-aligned 10 pixels from the right edge, centred vertically, on white.
+    const QString title = QString::fromUtf8(m_strTitle);
+    if (!title.isEmpty()) {
+        const QFontMetrics metrics(titleFont, this);
+        const int w = metrics.horizontalAdvance(title);
+        const int h = metrics.height();
+        const int x = r.right() + 1 - w - 10;
+        const int y = (r.top() + kHeaderHeight) / 2 - h / 2;
+        painter.fillRect(QRect(x, y, w, h), Qt::white);
+        painter.drawText(QPoint(x, y + metrics.ascent()), title);
+    }
+
+    // The picture's cell, drawn over the title where they meet.
+    painter.fillRect(QRect(6, 6, 90, 70), Qt::white);
+    const QPixmap picture(QString::fromLatin1(kHeaderBitmapPath));
+    if (!picture.isNull()) painter.drawPixmap(QPoint(6, 6), picture, QRect(0, 0, 90, 70));
+
+    // Bottom band: gray, a black line along its top row.
+    const int bandTop = r.bottom() + 1 - kBottomBandHeight;
+    painter.fillRect(QRect(r.left(), bandTop, r.width(), kBottomBandHeight), QColor(128, 128, 128));
+    painter.drawLine(r.left(), bandTop, r.right(), bandTop);
+}
+
+void CToolsDlg::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->pos().y() < kHeaderHeight && m_pSystemMenu) {
+        m_pSystemMenu->popup(event->globalPos());
+        event->accept();
+        return;
+    }
+    QDialog::contextMenuEvent(event);
+}
+
+void CToolsDlg::OnAbout() {
+    Prompts::Message(this,
+                     QStringLiteral("ZendraDUZozova " ZENDRA_VERSION "\n\n"
+                                    "Changes the server binding (CVSROOT) of a CVS working copy "
+                                    "and cleans it of temporary files."),
+                     QStringLiteral("About ZendraDUZozova"), QMessageBox::Information,
+                     QMessageBox::Ok);
+}
+
+void CToolsDlg::OnExit() {
+    OnClose();
+}
+
+void CToolsDlg::OnClose() {
+    // Never while a walk runs, even once a stop is confirmed and it is winding down.
+    if (!m_bStop || m_bScanning) return;
+    if (Prompts::Message(this, QStringLiteral("Quit CVS tools?"), QStringLiteral("Request"),
+                         QMessageBox::Question,
+                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+        done(QDialog::Accepted);
+    }
+}
+
+void CToolsDlg::closeEvent(QCloseEvent* event) {
+    // The window goes, if at all, through done(): never through the close event itself.
+    event->ignore();
+    OnClose();
+}
+
+void CToolsDlg::reject() {
+    // Escape would hide the window while the walk goes on deleting and rewriting.
+    if (!m_bStop || m_bScanning) return;
+    QDialog::reject();
+}
+
 void CToolsDlg::AppendLog(std::string_view text) {
-    if (m_pLog)
-        m_pLog->appendText(text);
+    if (m_pLog) m_pLog->appendText(text);
 }
 
 void CToolsDlg::PumpEvents() {
     // Called for every entry of a walk: looking at the clock is all it costs most of the time.
     const auto now = std::chrono::steady_clock::now();
-    if (now < m_nextPump)
-        return;
+    if (now < m_nextPump) return;
+    // Painting included: the log written so far shows, the Stop button answers.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_nextPump = std::chrono::steady_clock::now() + kPumpInterval;
 }
