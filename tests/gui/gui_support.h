@@ -1,0 +1,85 @@
+// What the wizard's GUI tests share: a dialog whose event pump the test can hook, a disk whose
+// listings come sorted (so logs can be compared byte for byte) and that fails on demand, and
+// finders for controls by their id.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "disk.h"
+#include "fixture.h"
+#include "tools_dlg.h"
+
+namespace zendra::test {
+
+// The system's file system with folder entries in byte order, "." and ".." left out, and the
+// failures a test asks for.
+class SortedDisk : public Disk {
+public:
+    SortedDisk();
+
+    std::set<std::string> failRemove;   // paths whose removal fails
+    std::set<std::string> failReplace;  // paths whose rewrite fails
+    std::string existsBelow;            // paths starting with this exist, whatever the disk says
+
+    std::unique_ptr<DirReader> OpenDir(const std::string& path) override;
+    bool Exists(const std::string& path) override;
+    std::string ReadFirstLine(const std::string& path) override;
+    bool IsReadOnly(const std::string& path) override;
+    bool MakeWritable(const std::string& path) override;
+    bool ReplaceContent(const std::string& path, std::string_view bytes) override;
+    bool Remove(const std::string& path) override;
+
+private:
+    std::unique_ptr<Disk> m_system;
+};
+
+// The wizard dialog with a hook in its event pump: every call runs the pending events at once
+// (no throttle) and then onPump with the number of the call.
+class HookedDlg : public CToolsDlg {
+public:
+    explicit HookedDlg(Disk* disk) : CToolsDlg(nullptr, disk) {}
+
+    std::function<void(int)> onPump;
+    int pumps = 0;
+
+    void PumpEvents() override;
+};
+
+// The control of that id ("ctl<id>" as object name), or null.
+template <typename T = QWidget>
+T* Ctl(QWidget& dlg, int id) {
+    return dlg.findChild<T*>(QStringLiteral("ctl%1").arg(id), Qt::FindDirectChildrenOnly);
+}
+
+// The ids of the page's controls in list order.
+std::vector<int> PageIds(const CToolsDlg& dlg);
+
+// The three template buttons' enabled states, "<< Back", "Next >>", "Exit", as "1 0 1".
+std::string ButtonStates(CToolsDlg& dlg);
+
+QString Text(const std::string& bytes);
+
+// A dialog on a sorted disk, built and shown; every test starts from a fresh one and from an
+// empty record of message boxes.
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Types a folder into the Operation page, picks the operation and presses "Next >>".
+    void Start(const std::string& folder, int operation);
+
+    TempDir tmp;
+    SortedDisk disk;
+    std::unique_ptr<HookedDlg> dlg;
+};
+
+}  // namespace zendra::test

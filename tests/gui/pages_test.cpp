@@ -1,0 +1,318 @@
+// The wizard's pages: what each is made of, the ids its controls take, and how pages are
+// rebuilt at every step.
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTest>
+
+#include <set>
+
+#include "gui_support.h"
+#include "log_view.h"
+
+namespace zendra::test {
+namespace {
+
+const char kDescription0[] =
+    "    This operation allows to change server bindings of working copy of files. The program "
+    "will recursively scan and replace content of /cvs/root files containing CVSROOT. \n    "
+    "Changing some parts of CVSROOT you can change username, protocol, server address and path.";
+const char kDescription1[] =
+    "    Deleting some unnecessary temporary files you can gain some space on you local file "
+    "system. Such temporary files can appears during certain CVS operations like merge or "
+    "updating.\n";
+
+enum class Kind { Combo, Label, Edit, ReadOnlyEdit, Button };
+
+struct ControlRow {
+    int id;
+    Kind kind;
+    QRect geometry;
+    const char* text;  // labels and buttons
+};
+
+// Checks one page control against its row of the page table.
+void ExpectControl(CToolsDlg& dlg, const ControlRow& row) {
+    SCOPED_TRACE("control " + std::to_string(row.id));
+    QWidget* control = Ctl(dlg, row.id);
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_EQ(control->font().pixelSize(), dlg.m_pTextFont->pixelSize());
+    EXPECT_FALSE(control->font().bold());
+    if (row.kind == Kind::Combo) {
+        // The table's height includes the drop-down list; the field is as high as it needs.
+        EXPECT_EQ(control->pos(), row.geometry.topLeft());
+        EXPECT_EQ(control->width(), row.geometry.width());
+    } else {
+        EXPECT_EQ(control->geometry(), row.geometry);
+    }
+    switch (row.kind) {
+        case Kind::Combo: {
+            auto* combo = qobject_cast<QComboBox*>(control);
+            ASSERT_NE(combo, nullptr);
+            EXPECT_FALSE(combo->isEditable());
+            break;
+        }
+        case Kind::Label: {
+            auto* label = qobject_cast<QLabel*>(control);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), QString::fromUtf8(row.text));
+            EXPECT_EQ(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
+            EXPECT_TRUE(label->wordWrap());
+            break;
+        }
+        case Kind::Edit:
+        case Kind::ReadOnlyEdit: {
+            auto* edit = qobject_cast<QLineEdit*>(control);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->isReadOnly(), row.kind == Kind::ReadOnlyEdit);
+            break;
+        }
+        case Kind::Button: {
+            auto* button = qobject_cast<QPushButton*>(control);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(), QString::fromUtf8(row.text));
+            EXPECT_FALSE(button->autoDefault());
+            break;
+        }
+    }
+}
+
+// A working copy whose own Root file holds root.
+std::string MakeWorkingCopy(const TempDir& tmp, const std::string& root) {
+    const std::string wc = tmp / "wc";
+    WriteFile(wc + "/CVS/Root", root);
+    return wc;
+}
+
+// The object names of the widgets Tab visits, starting from "Next >>" or "Exit".
+std::set<QString> TabStops(CToolsDlg& dlg) {
+    QApplication::setActiveWindow(&dlg);
+    QPushButton* start = Ctl<QPushButton>(dlg, CToolsDlg::kIdNext);
+    if (!start->isEnabled()) start = Ctl<QPushButton>(dlg, CToolsDlg::kIdExit);
+    start->setFocus(Qt::TabFocusReason);
+    std::set<QString> stops;
+    for (int i = 0; i < 20; ++i) {
+        QWidget* focus = dlg.focusWidget();
+        if (!focus) break;
+        stops.insert(focus->objectName());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return stops;
+}
+
+using PageTest = GuiTest;
+
+TEST_F(PageTest, FirstOperationPageIsBuiltAsTheTableSays) {
+    const ControlRow rows[] = {
+        {1004, Kind::Combo, {10, 100, 200, 50}, nullptr},
+        {3000, Kind::Label, {10, 130, 400, 70}, kDescription0},
+        {3001,
+         Kind::Label,
+         {10, 220, 400, 20},
+         "Choose root folder managed by CVS for processing."},
+        {3002, Kind::Edit, {10, 235, 400, 20}, nullptr},
+        {1008, Kind::Button, {415, 235, 60, 20}, "Browse"},
+    };
+    for (const ControlRow& row : rows)
+        ExpectControl(*dlg, row);
+
+    EXPECT_EQ(PageIds(*dlg), (std::vector<int>{1004, 3000, 3001, 3002, 1008}));
+    EXPECT_EQ(dlg->m_pOperationCombo, Ctl(*dlg, 1004));
+    EXPECT_EQ(dlg->m_pDescription, Ctl(*dlg, 3000));
+    EXPECT_EQ(dlg->m_pInputEdit, Ctl(*dlg, 3002));
+    EXPECT_EQ(dlg->m_pBrowseButton, Ctl(*dlg, 1008));
+    EXPECT_EQ(dlg->m_nNextCtrlId, 3003);
+
+    QComboBox* combo = dlg->m_pOperationCombo;
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "Change CVSROOT (server binding)");
+    EXPECT_EQ(combo->itemText(1), "Clean unnecessary temporary files");
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(dlg->m_pInputEdit->text(), "");
+
+    EXPECT_EQ(dlg->m_strTitle, "Choose operation");
+    EXPECT_EQ(ButtonStates(*dlg), "0 1 1");
+    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(dlg->m_nOperation, 0);
+    EXPECT_TRUE(dlg->m_bStop);
+}
+
+TEST_F(PageTest, RootPageShowsTheRootTrimmedAndKeepsItAsRead) {
+    const std::string wc = MakeWorkingCopy(tmp, " :pserver:anna@host:/cvs \t\r\n");
+    Start(wc, 0);
+
+    const ControlRow rows[] = {
+        {3003, Kind::Label, {10, 105, 180, 20}, "Current CVSROOT: "},
+        {3004, Kind::ReadOnlyEdit, {105, 100, 360, 20}, nullptr},
+        {3005, Kind::Label, {10, 135, 180, 20}, "New CVSROOT: "},
+        {3006, Kind::Edit, {105, 130, 360, 20}, nullptr},
+    };
+    for (const ControlRow& row : rows)
+        ExpectControl(*dlg, row);
+    EXPECT_EQ(PageIds(*dlg), (std::vector<int>{3003, 3004, 3006, 3005}));
+    EXPECT_EQ(dlg->m_pInputEdit, Ctl(*dlg, 3006));
+
+    EXPECT_EQ(Ctl<QLineEdit>(*dlg, 3004)->text(), " :pserver:anna@host:/cvs");
+    EXPECT_EQ(dlg->m_pInputEdit->text(), " :pserver:anna@host:/cvs");
+    EXPECT_EQ(dlg->m_strCurrentRoot, " :pserver:anna@host:/cvs \t\n");
+    EXPECT_EQ(dlg->m_strNewRoot, " :pserver:anna@host:/cvs");
+    EXPECT_EQ(dlg->m_strTitle, "Change CVSROOT (server binding) (prepare)");
+    EXPECT_EQ(ButtonStates(*dlg), "1 1 1");
+    // Nothing of the Operation page is left.
+    EXPECT_EQ(Ctl(*dlg, 1004), nullptr);
+    EXPECT_EQ(Ctl(*dlg, 1008), nullptr);
+}
+
+TEST_F(PageTest, EveryRebuiltPageTakesNewIdsAndNothingOfAnEarlierPageSurvives) {
+    const std::string wc = MakeWorkingCopy(tmp, "root\n");
+    std::vector<QPointer<QWidget>> before;
+    auto snapshot = [&] { before.assign(dlg->m_pageControls.begin(), dlg->m_pageControls.end()); };
+    auto expectGone = [&] {
+        for (const QPointer<QWidget>& control : before)
+            EXPECT_TRUE(control.isNull());
+    };
+
+    snapshot();
+    Start(wc + "//", 0);
+    expectGone();
+    EXPECT_EQ(PageIds(*dlg), (std::vector<int>{3003, 3004, 3006, 3005}));
+
+    snapshot();
+    Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack)->click();
+    expectGone();
+    EXPECT_EQ(PageIds(*dlg), (std::vector<int>{1004, 3007, 3008, 3009, 1008}));
+    // The page shows what was taken: the folder without its trailing separators.
+    EXPECT_EQ(dlg->m_pInputEdit->text(), Text(wc));
+    EXPECT_EQ(dlg->m_pOperationCombo->currentIndex(), 0);
+
+    snapshot();
+    Start(wc, 1);
+    expectGone();
+    EXPECT_EQ(PageIds(*dlg), (std::vector<int>{3010}));
+
+    snapshot();
+    Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack)->click();
+    expectGone();
+    EXPECT_EQ(PageIds(*dlg), (std::vector<int>{1004, 3011, 3012, 3013, 1008}));
+    // The operation chosen last, with its description.
+    EXPECT_EQ(dlg->m_pOperationCombo->currentIndex(), 1);
+    EXPECT_EQ(dlg->m_pDescription->text(), kDescription1);
+}
+
+TEST_F(PageTest, RunPageKeepsItsLogAfterTheRunAndEachRunGetsANewOne) {
+    MakeDirs(tmp / "tree");
+    Start(tmp / "tree", 1);
+
+    ASSERT_EQ(PageIds(*dlg), (std::vector<int>{3003}));
+    auto* log = Ctl<LogView>(*dlg, 3003);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log, dlg->m_pLog);
+    EXPECT_EQ(log->geometry(), QRect(0, 79, 480, 200));
+    EXPECT_EQ(log->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(log->font().pixelSize(), dlg->m_pTextFont->pixelSize());
+    EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
+    const std::string first = log->text();
+    EXPECT_EQ(first.rfind("Starting deleting of temporary files:\r\n\r\n", 0), 0u);
+
+    Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack)->click();
+    Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();
+    ASSERT_EQ(PageIds(*dlg), (std::vector<int>{3007}));
+    EXPECT_EQ(dlg->m_pLog->text(), first);
+}
+
+TEST_F(PageTest, StopButtonStandsInTheBottomRowOnlyWhileTheRunGoesOn) {
+    MakeDirs(tmp / "tree/sub");
+    QRect geometry;
+    bool inList = true;
+    dlg->onPump = [&](int call) {
+        if (call != 1) return;
+        if (auto* stop = Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop)) {
+            geometry = stop->geometry();
+            EXPECT_EQ(stop, dlg->m_pStopButton);
+            EXPECT_EQ(stop->text(), "Stop");
+            EXPECT_TRUE(stop->isVisible());
+            EXPECT_FALSE(stop->autoDefault());
+            inList = std::find(dlg->m_pageControls.begin(), dlg->m_pageControls.end(), stop) !=
+                     dlg->m_pageControls.end();
+        }
+    };
+    Start(tmp / "tree", 1);
+    EXPECT_EQ(geometry, QRect(10, 291, 70, 23));
+    EXPECT_FALSE(inList);
+    EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
+}
+
+TEST_F(PageTest, TabReachesOnlyTheOperationListAndTheTemplateButtons) {
+    EXPECT_EQ(TabStops(*dlg), (std::set<QString>{"ctl1004", "ctl1007", "ctl1002"}));
+
+    Start(MakeWorkingCopy(tmp, "root\n"), 0);
+    EXPECT_EQ(TabStops(*dlg), (std::set<QString>{"ctl1006", "ctl1007", "ctl1002"}));
+
+    Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();  // the run
+    EXPECT_EQ(TabStops(*dlg), (std::set<QString>{"ctl1006", "ctl1002"}));
+}
+
+TEST_F(PageTest, EveryTextFitsItsFixedRectangle) {
+    // Labels, wrapped as they are shown, within their height.
+    auto expectFits = [](QLabel* label) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    };
+    expectFits(dlg->m_pDescription);
+    expectFits(Ctl<QLabel>(*dlg, 3001));
+    dlg->m_pOperationCombo->setCurrentIndex(1);
+    dlg->OnOperationCloseUp();
+    expectFits(dlg->m_pDescription);
+
+    // The operation names within the list's field, and the field as high as its text needs.
+    QComboBox* combo = dlg->m_pOperationCombo;
+    EXPECT_LE(combo->sizeHint().height(), combo->height());
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, combo);
+    const QFontMetrics comboFont(combo->font());
+    for (int i = 0; i < combo->count(); ++i)
+        EXPECT_LE(comboFont.horizontalAdvance(combo->itemText(i)), field.width() - 1);
+    const QFontMetrics buttonFont(dlg->m_pBrowseButton->font());
+    EXPECT_LE(buttonFont.horizontalAdvance(dlg->m_pBrowseButton->text()),
+              dlg->m_pBrowseButton->width() - 8);
+    EXPECT_LE(buttonFont.height(), dlg->m_pBrowseButton->height() - 4);
+
+    // On the Root page the edits overlap the right part of the labels: the text must end
+    // before the edit begins.
+    Start(MakeWorkingCopy(tmp, "root\n"), 0);
+    for (int id : {3003, 3005}) {
+        QLabel* label = Ctl<QLabel>(*dlg, id);
+        SCOPED_TRACE(label->text().toStdString());
+        const QFontMetrics metrics(label->font());
+        EXPECT_LE(label->x() + metrics.horizontalAdvance(label->text().trimmed()), 105 - 2);
+        EXPECT_LE(metrics.height(), label->height());
+    }
+
+    // The longest title stays clear of the picture's cell (x 6 to 95).
+    const QFontMetrics titleFont(*dlg->m_pTitleFont);
+    EXPECT_LE(titleFont.horizontalAdvance("Change CVSROOT (server binding) (Final operation) "),
+              480 - 10 - 96);
+    EXPECT_LE(titleFont.height(), 80 - 2);
+    EXPECT_TRUE(dlg->m_pTitleFont->bold());
+}
+
+TEST_F(PageTest, DestroyingAnEmptyPageChangesNothing) {
+    dlg->DestroyPageControls();
+    EXPECT_TRUE(dlg->m_pageControls.empty());
+    dlg->DestroyPageControls();
+    EXPECT_TRUE(dlg->m_pageControls.empty());
+    EXPECT_EQ(dlg->m_nNextCtrlId, 3003);
+    EXPECT_NE(Ctl(*dlg, CToolsDlg::kIdNext), nullptr);
+}
+
+}  // namespace
+}  // namespace zendra::test

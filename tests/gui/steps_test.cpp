@@ -1,0 +1,466 @@
+// The wizard's steps driven through its buttons on real temporary trees: both operations from
+// start to summary, validation, Stop, Browse and the operation list.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <filesystem>
+
+#include "gui_support.h"
+#include "log_view.h"
+#include "prompts.h"
+
+namespace zendra::test {
+namespace {
+
+const char kCleanStart[] = "Starting deleting of temporary files:\r\n\r\n";
+const char kChangeStart[] = "Starting changing CVSROOT:\r\n\r\n";
+
+std::string CleanSummary(int deleted, int errors) {
+    return "\r\nFinished.\r\n\t" + std::to_string(deleted) + " files deleted\r\n\t" +
+           std::to_string(errors) + " errors";
+}
+
+std::string ChangeSummary(int processed, int skipped, int errors) {
+    return "\r\nFinished.\r\n\t" + std::to_string(processed) + " files processed\r\n\t" +
+           std::to_string(skipped) + " files skipped\r\n\t" + std::to_string(errors) + " errors";
+}
+
+std::string Folder(const std::string& path) {
+    return "Examining folder:\t" + path + "\r\n";
+}
+
+std::string Verdict(const char* verdict, const std::string& path) {
+    return std::string("\t") + verdict + ":\t" + path + "\r\n";
+}
+
+QPushButton* Button(CToolsDlg& dlg, int id) {
+    return Ctl<QPushButton>(dlg, id);
+}
+
+using StepTest = GuiTest;
+
+TEST_F(StepTest, CleanupRunsFromTheOperationPageToItsSummary) {
+    const std::string t = tmp / "tree";
+    for (const char* file :
+         {".#", ".#.", ".#.x.c.1.2", ".#x.c.1.2", "CVS/.#.e", "CVS/Root", "a.#.b", "sub/.#.locked"})
+        WriteFile(t + "/" + file, "x");
+    MakeDirs(t + "/empty");
+    disk.failRemove.insert(t + "/sub/.#.locked");
+    dlg->m_nSkipped = 7;
+
+    std::string titleDuringRun, buttonsDuringRun;
+    bool stopShown = false, stopFlagDuringRun = true, scanning = false;
+    dlg->onPump = [&](int call) {
+        if (call != 1) return;
+        titleDuringRun = dlg->m_strTitle;
+        buttonsDuringRun = ButtonStates(*dlg);
+        stopShown = Ctl(*dlg, CToolsDlg::kIdStop) != nullptr;
+        stopFlagDuringRun = dlg->m_bStop;
+        scanning = dlg->IsScanning();
+    };
+    Start(t + "/", 1);
+
+    EXPECT_EQ(titleDuringRun, "Clean unnecessary temporary files (final operation) ");
+    EXPECT_EQ(buttonsDuringRun, "0 0 0");
+    EXPECT_TRUE(stopShown);
+    EXPECT_FALSE(stopFlagDuringRun);
+    EXPECT_TRUE(scanning);
+
+    EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(t) + Verdict("Deleted", t + "/.#.") +
+                                       Verdict("Deleted", t + "/.#.x.c.1.2") + Folder(t + "/CVS") +
+                                       Verdict("Deleted", t + "/CVS/.#.e") + Folder(t + "/empty") +
+                                       Folder(t + "/sub") + Verdict("Error", t + "/sub/.#.locked") +
+                                       CleanSummary(3, 1));
+    EXPECT_EQ(ListTree(t), (std::vector<std::string>{".#", ".#x.c.1.2", "CVS/", "CVS/Root", "a.#.b",
+                                                     "empty/", "sub/", "sub/.#.locked"}));
+    EXPECT_EQ(dlg->m_nDone, 3);
+    EXPECT_EQ(dlg->m_nErrors, 1);
+    EXPECT_EQ(dlg->m_nSkipped, 7);
+    EXPECT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_strFolder, t);
+    EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
+    EXPECT_TRUE(dlg->m_bStop);
+    EXPECT_FALSE(dlg->IsScanning());
+    EXPECT_TRUE(Prompts::shown().empty());
+
+    // Back leads to the Operation page with the cleanup still chosen.
+    Button(*dlg, CToolsDlg::kIdBack)->click();
+    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(dlg->m_strTitle, "Choose operation");
+    EXPECT_EQ(ButtonStates(*dlg), "0 1 1");
+}
+
+TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", "old\n");
+    WriteFile(w + "/CVS/Entries", "D\n");
+    WriteFile(w + "/a/CVS/Root", "old\r\n");
+    WriteFile(w + "/b/CVS/Root", "other\n");
+    WriteFile(w + "/c/CVS/Root", "old\n");
+    MakeDirs(w + "/c/d");
+    WriteFile(w + "/mycvs/Root", "old\n");
+    disk.failReplace.insert(w + "/c/CVS/Root");
+
+    Start(w, 0);
+    ASSERT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_pInputEdit->text(), "old");
+    dlg->m_pInputEdit->setText("new:root");
+
+    std::string titleDuringRun, buttonsDuringRun;
+    dlg->onPump = [&](int call) {
+        if (call == 1) {
+            titleDuringRun = dlg->m_strTitle;
+            buttonsDuringRun = ButtonStates(*dlg);
+        }
+    };
+    Button(*dlg, CToolsDlg::kIdNext)->click();
+
+    EXPECT_EQ(titleDuringRun, "Change CVSROOT (server binding) (Final operation) ");
+    EXPECT_EQ(buttonsDuringRun, "0 0 0");
+    EXPECT_EQ(dlg->m_pLog->text(),
+              kChangeStart + Folder(w) + Verdict("Modified", w + "/CVS/Root") + Folder(w + "/a") +
+                  Verdict("Modified", w + "/a/CVS/Root") + Folder(w + "/b") +
+                  Verdict("Skipped", w + "/b/CVS/Root") + Folder(w + "/c") +
+                  Verdict("Error", w + "/c/CVS/Root") + Folder(w + "/c/d") + Folder(w + "/mycvs") +
+                  Verdict("Modified", w + "/mycvs/Root") + ChangeSummary(3, 1, 1));
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:root");
+    EXPECT_EQ(ReadFile(w + "/a/CVS/Root"), "new:root");
+    EXPECT_EQ(ReadFile(w + "/b/CVS/Root"), "other\n");
+    EXPECT_EQ(ReadFile(w + "/c/CVS/Root"), "old\n");
+    EXPECT_EQ(ReadFile(w + "/mycvs/Root"), "new:root");
+    EXPECT_EQ(dlg->m_nDone, 3);
+    EXPECT_EQ(dlg->m_nSkipped, 1);
+    EXPECT_EQ(dlg->m_nErrors, 1);
+    EXPECT_EQ(dlg->m_strCurrentRoot, "new:root");
+    EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
+    EXPECT_EQ(dlg->m_nStep, 2);
+
+    // Back reads the folder's Root file anew.
+    Button(*dlg, CToolsDlg::kIdBack)->click();
+    EXPECT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_strTitle, "Change CVSROOT (server binding) (prepare)");
+    EXPECT_EQ(ButtonStates(*dlg), "1 1 1");
+    EXPECT_EQ(dlg->m_pInputEdit->text(), "new:root");
+    EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->m_pageControls[1]->objectName().mid(3).toInt())->text(),
+              "new:root");
+    EXPECT_EQ(dlg->m_strCurrentRoot, "new:root");
+
+    Button(*dlg, CToolsDlg::kIdBack)->click();
+    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(dlg->m_pInputEdit->text(), Text(w));
+}
+
+TEST_F(StepTest, AnEmptyNewRootIsTakenAsTyped) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", "old\n");
+    Start(w, 0);
+    dlg->m_pInputEdit->clear();
+    Button(*dlg, CToolsDlg::kIdNext)->click();
+    EXPECT_EQ(dlg->m_strNewRoot, "");
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "");
+    EXPECT_EQ(dlg->m_pLog->text(), kChangeStart + Folder(w) + Verdict("Modified", w + "/CVS/Root") +
+                                       ChangeSummary(1, 0, 0));
+}
+
+TEST_F(StepTest, TheNewRootEditTakesAtMost999CharactersAsTyped) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", "old\n");
+    Start(w, 0);
+    dlg->m_pInputEdit->clear();
+    QTest::keyClicks(dlg->m_pInputEdit, QString(1005, QLatin1Char('r')));
+    EXPECT_EQ(dlg->m_pInputEdit->text().size(), 999);
+
+    // A longer root already in the file is shown whole, not cut.
+    const std::string longRoot(1200, 'x');
+    WriteFile(w + "/CVS/Root", longRoot + "\n");
+    Button(*dlg, CToolsDlg::kIdBack)->click();
+    Button(*dlg, CToolsDlg::kIdNext)->click();
+    EXPECT_EQ(dlg->m_pInputEdit->text(), Text(longRoot));
+}
+
+struct RefusedFolder {
+    const char* name;
+    std::string typed;  // "@" stands for the temporary folder
+    int operation;
+    std::string message;
+    const char* caption;
+    std::string stored;
+};
+
+TEST_F(StepTest, OperationPageRefusesWhatNamesNoUsableFolder) {
+    const std::string t = tmp.path();
+    MakeDirs(t + "/plain");
+    WriteFile(t + "/file.txt", "x");
+    const std::string missing = "You specifiy not existing folder, please change it:\n";
+    const RefusedFolder cases[] = {
+        {"empty", "", 1, "You must define folder for processing", "Error", ""},
+        {"only separators", "///", 1, missing, "Error", ""},
+        {"missing", t + "/missing//", 0, missing + t + "/missing", "Error", t + "/missing"},
+        {"no Root file", t + "/plain/", 0,
+         "You specify folder not managed by CVS:\n" + t + "/plain/cvs/root", "error", t + "/plain"},
+        {"a file", t + "/file.txt", 0,
+         "You specify folder not managed by CVS:\n" + t + "/file.txt/cvs/root", "error",
+         t + "/file.txt"},
+    };
+    for (const RefusedFolder& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prompts::reset();
+        const std::vector<int> ids = PageIds(*dlg);
+        Start(c.typed, c.operation);
+
+        ASSERT_EQ(Prompts::shown().size(), 1u);
+        const Prompts::Shown& box = Prompts::shown()[0];
+        EXPECT_EQ(box.text.toStdString(), c.message);
+        EXPECT_EQ(box.caption, c.caption);
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.buttons, QMessageBox::Ok);
+        // The page stays as it was, with what was typed; what was read is kept.
+        EXPECT_EQ(dlg->m_nStep, 0);
+        EXPECT_EQ(PageIds(*dlg), ids);
+        EXPECT_EQ(dlg->m_pInputEdit->text(), Text(c.typed));
+        EXPECT_EQ(dlg->m_strFolder, c.stored);
+        EXPECT_EQ(dlg->m_nOperation, c.operation);
+    }
+}
+
+TEST_F(StepTest, AFileIsAcceptedForTheCleanup) {
+    WriteFile(tmp / "file.txt", "x");
+    Start(tmp / "file.txt", 1);
+    EXPECT_TRUE(Prompts::shown().empty());
+    EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(tmp / "file.txt") + CleanSummary(0, 0));
+}
+
+TEST_F(StepTest, FolderTextIsTakenWholeUpToTheLongestPathTheSystemAccepts) {
+    // The disk says every path below the prefix exists, so only the length decides.
+    disk.existsBelow = tmp / "deep/";
+    const std::string longest = disk.existsBelow + std::string(4095 - disk.existsBelow.size(), 'a');
+    Start(longest + "b", 1);
+    ASSERT_EQ(Prompts::shown().size(), 1u);
+    EXPECT_EQ(Prompts::shown()[0].text.toStdString(),
+              "You specifiy not existing folder, please change it:\n" + longest + "b");
+    EXPECT_EQ(dlg->m_nStep, 0);
+
+    Start(longest, 1);
+    EXPECT_EQ(Prompts::shown().size(), 1u);
+    ASSERT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_strFolder, longest);
+    EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(longest) + CleanSummary(0, 0));
+}
+
+TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
+    const std::string t = tmp / "tree";
+    for (const char* file : {".#.a", "d1/.#.b", "d1/e/.#.c", "d2/.#.d"})
+        WriteFile(t + "/" + file, "x");
+
+    // Pumps: 1 before ".#.a", 2 before "d1", 3 before "d1/.#.b", 4 before "d1/e", ...
+    dlg->onPump = [&](int call) {
+        if (call == 1 || call == 3) {
+            Prompts::setNextAnswer(call == 1 ? QMessageBox::No : QMessageBox::Yes);
+            QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop), Qt::LeftButton);
+            EXPECT_EQ(dlg->m_bStop, call == 3);
+        }
+    };
+    Start(t, 1);
+
+    ASSERT_EQ(Prompts::shown().size(), 2u);
+    for (const Prompts::Shown& box : Prompts::shown()) {
+        EXPECT_EQ(box.text, "Abort operation?");
+        EXPECT_EQ(box.caption, "request");
+        EXPECT_EQ(box.icon, QMessageBox::Question);
+        EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    }
+    // After Yes the folder already entered still goes through its entries; no other is entered.
+    EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(t) + Verdict("Deleted", t + "/.#.a") +
+                                       Folder(t + "/d1") + Verdict("Deleted", t + "/d1/.#.b") +
+                                       CleanSummary(2, 0));
+    EXPECT_EQ(ListTree(t),
+              (std::vector<std::string>{"d1/", "d1/e/", "d1/e/.#.c", "d2/", "d2/.#.d"}));
+    EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
+    EXPECT_TRUE(dlg->m_bStop);
+    EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
+}
+
+TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop) {
+    const std::string t = tmp / "tree";
+    for (const char* file : {"d1/x", "d1/y", "d2/z"})
+        WriteFile(t + "/" + file, "x");
+
+    int attempts = 0;
+    dlg->onPump = [&](int call) {
+        if (call == 2) {
+            Prompts::setNextAnswer(QMessageBox::Yes);
+            Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop)->click();
+            ASSERT_TRUE(dlg->m_bStop);
+        }
+        // Before and after the stop: the close button, the window menu's Close, a close
+        // event from outside, Escape.
+        EXPECT_FALSE(dlg->close());
+        dlg->SystemMenu()->actions().at(1)->trigger();
+        QCoreApplication::postEvent(dlg.get(), new QCloseEvent);
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        EXPECT_TRUE(dlg->isVisible());
+        ++attempts;
+    };
+    Start(t, 1);
+
+    EXPECT_GE(attempts, 4);
+    ASSERT_EQ(Prompts::shown().size(), 1u);  // only "Abort operation?"
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - CleanSummary(0, 0).size()),
+              CleanSummary(0, 0));
+
+    // Once the summary is written the window may close again.
+    dlg->onPump = nullptr;
+    QCoreApplication::processEvents();
+    Prompts::setNextAnswer(QMessageBox::Yes);
+    dlg->close();
+    EXPECT_EQ(Prompts::shown().back().text, "Quit CVS tools?");
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST_F(StepTest, BrowseFillsTheFolderEditOnlyWhenAFolderIsChosen) {
+    dlg->m_pInputEdit->setText("typed");
+    Prompts::setNextFolder(QString());
+    Button(*dlg, CToolsDlg::kIdBrowse)->click();
+    EXPECT_EQ(dlg->m_pInputEdit->text(), "typed");
+
+    Prompts::setNextFolder("/some/where");
+    Button(*dlg, CToolsDlg::kIdBrowse)->click();
+    EXPECT_EQ(dlg->m_pInputEdit->text(), "/some/where");
+
+    EXPECT_EQ(Prompts::pickerTitles(),
+              (std::vector<QString>{"Select directory", "Select directory"}));
+    // Nothing is taken or checked before "Next >>".
+    EXPECT_EQ(dlg->m_strFolder, "");
+    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_TRUE(Prompts::shown().empty());
+}
+
+TEST_F(StepTest, ArrowKeysOnTheClosedListChangeNeitherDescriptionNorOperation) {
+    QComboBox* combo = dlg->m_pOperationCombo;
+    const QString description0 = dlg->m_pDescription->text();
+    QApplication::setActiveWindow(dlg.get());
+    combo->setFocus();
+
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(dlg->m_nOperation, 0);
+    EXPECT_EQ(dlg->m_pDescription->text(), description0);
+
+    // Opening and closing the list brings them in line.
+    combo->showPopup();
+    combo->hidePopup();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->m_nOperation, 1);
+    EXPECT_NE(dlg->m_pDescription->text(), description0);
+
+    // An item picked in the open list.
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(dlg->m_nOperation, 0);
+    EXPECT_EQ(dlg->m_pDescription->text(), description0);
+
+    // "Next >>" reads the selection itself.
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(dlg->m_nOperation, 0);
+    MakeDirs(tmp / "tree");
+    dlg->m_pInputEdit->setText(Text(tmp / "tree"));
+    Button(*dlg, CToolsDlg::kIdNext)->click();
+    EXPECT_EQ(dlg->m_nOperation, 1);
+    EXPECT_EQ(dlg->m_strTitle, "Clean unnecessary temporary files (final operation) ");
+}
+
+TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {
+    const std::string t = tmp / "tree";
+    for (const char* file : {"a/.#.1", "b/.#.2", "c/.#.3"})
+        WriteFile(t + "/" + file, "x");
+    dlg->onPump = [&](int call) {
+        LogView* log = dlg->m_pLog;
+        if (call == 2) {
+            QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        } else if (call == 4) {
+            log->selectAll();
+        } else if (call == 6) {
+            QTest::mousePress(log->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseMove(log->viewport(), QPoint(60, 20));
+            QTest::mouseRelease(log->viewport(), Qt::LeftButton, {}, QPoint(60, 20));
+        }
+    };
+    Start(t, 1);
+    EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(t) + Folder(t + "/a") +
+                                       Verdict("Deleted", t + "/a/.#.1") + Folder(t + "/b") +
+                                       Verdict("Deleted", t + "/b/.#.2") + Folder(t + "/c") +
+                                       Verdict("Deleted", t + "/c/.#.3") + CleanSummary(3, 0));
+}
+
+// Runs cvs with its arguments in folder; its exit code, with the output in out.
+int Cvs(const std::string& folder, const QStringList& arguments, QString* out = nullptr) {
+    QProcess cvs;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("CVSROOT");
+    cvs.setProcessEnvironment(env);
+    cvs.setWorkingDirectory(Text(folder));
+    cvs.setProcessChannelMode(QProcess::MergedChannels);
+    cvs.start("cvs", arguments);
+    if (!cvs.waitForFinished(60000)) return -1;
+    if (out) *out = QString::fromLocal8Bit(cvs.readAll());
+    return cvs.exitStatus() == QProcess::NormalExit ? cvs.exitCode() : -1;
+}
+
+TEST_F(StepTest, WorkingCopyOfTheRealCvsFollowsItsRepositoryToANewPlace) {
+    if (QStandardPaths::findExecutable("cvs").isEmpty()) GTEST_SKIP() << "cvs is not installed";
+    const std::string repo = tmp / "repo";
+    const std::string moved = tmp / "moved-repo";
+    WriteFile(tmp / "import/a.txt", "a\n");
+    WriteFile(tmp / "import/sub/b.txt", "b\n");
+    ASSERT_EQ(Cvs(tmp.path(), {"-d", Text(repo), "init"}), 0);
+    ASSERT_EQ(
+        Cvs(tmp / "import", {"-d", Text(repo), "import", "-m", "m", "mod", "vendor", "start"}), 0);
+    ASSERT_EQ(Cvs(tmp.path(), {"-d", Text(repo), "checkout", "-d", "wc", "mod"}), 0);
+    const std::string wc = tmp / "wc";
+    WriteFile(wc + "/.#.a.txt.1.1", "old a\n");
+    std::filesystem::rename(repo, moved);
+
+    // The change of root, as a user goes through it.
+    Start(wc, 0);
+    ASSERT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_pInputEdit->text(), Text(repo));
+    dlg->m_pInputEdit->setText(Text(moved));
+    Button(*dlg, CToolsDlg::kIdNext)->click();
+    const std::string log = dlg->m_pLog->text();
+    EXPECT_NE(log.find(Verdict("Modified", wc + "/CVS/Root")), std::string::npos) << log;
+    EXPECT_NE(log.find(Verdict("Modified", wc + "/sub/CVS/Root")), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - ChangeSummary(2, 0, 0).size()), ChangeSummary(2, 0, 0));
+
+    QString status;
+    EXPECT_EQ(Cvs(wc, {"-q", "update"}), 0);
+    EXPECT_EQ(Cvs(wc, {"status", "a.txt"}, &status), 0);
+    EXPECT_TRUE(status.contains(Text(moved + "/mod/a.txt,v"))) << status.toStdString();
+
+    // Then the cleanup of the same working copy.
+    Button(*dlg, CToolsDlg::kIdBack)->click();
+    Button(*dlg, CToolsDlg::kIdBack)->click();
+    Start(wc, 1);
+    EXPECT_FALSE(Exists(wc + "/.#.a.txt.1.1"));
+    EXPECT_NE(dlg->m_pLog->text().find(Verdict("Deleted", wc + "/.#.a.txt.1.1")),
+              std::string::npos);
+    EXPECT_EQ(Cvs(wc, {"-q", "update"}), 0);
+}
+
+}  // namespace
+}  // namespace zendra::test
