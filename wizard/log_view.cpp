@@ -114,6 +114,25 @@ void LogView::appendText(std::string_view bytes) {
     m_openLineWidth = width;
     m_longestLine = std::max(m_longestLine, width);
 
+    // A run appends hundreds of thousands of lines between two turns of the event loop: the
+    // scroll bars and the picture follow once per turn, not once per line.
+    scheduleSync();
+}
+
+void LogView::scheduleSync() {
+    if (m_syncPending) {
+        return;
+    }
+    m_syncPending = true;
+    QMetaObject::invokeMethod(this, &LogView::syncView, Qt::QueuedConnection);
+}
+
+void LogView::syncView() {
+    if (!m_syncPending) {
+        return;
+    }
+    m_syncPending = false;
+    // The bars still show where the user was before the new text: at the end, they follow it.
     updateScrollBars();
     viewport()->update();
 }

@@ -84,6 +84,10 @@ private:
     QString lineText(size_t line) const;
     Pos posAt(const QPoint& viewportPoint) const;
     void updateScrollBars();
+    // Brings the scroll bars and the picture up to date with the text, once per turn of the
+    // event loop however many appends came in between.
+    void scheduleSync();
+    void syncView();
     void updateMetrics();
     void growText(size_t extra);
     void addLineStart(size_t offset);
@@ -99,7 +103,8 @@ private:
     std::vector<size_t> m_highSteps;
     size_t m_longestLine = 0;    // in columns with tabs expanded, for the horizontal range
     size_t m_openLineWidth = 0;  // the same for the last line, which may still grow
-    qreal m_paintedWidth = 0;    // widest line measured while painting, in pixels
+    bool m_syncPending = false;
+    qreal m_paintedWidth = 0;  // widest line measured while painting, in pixels
     // Font measures, refreshed when the font changes.
     int m_lineHeight = 1;
     int m_ascent = 0;

@@ -71,10 +71,12 @@ protected:
         QTest::mouseMove(view.viewport(), to);
         QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, to);
     }
+    // Appends and lets the view catch up, as it does at the next turn of the event loop.
     void appendLines(size_t count) {
         for (size_t i = 0; i < count; ++i) {
             view.appendText(logLine(i));
         }
+        QCoreApplication::processEvents();
     }
     QScrollBar* vbar() const { return view.verticalScrollBar(); }
 
@@ -364,6 +366,8 @@ TEST_F(ShownLog, KeepsFollowingWhenAWideLineBringsTheHorizontalBar) {
     appendLines(100);
     ASSERT_TRUE(view.followsEnd());
     view.appendText(std::string(2000, 'w') + "\r\n");
+    // One turn brings the view up to date, the next shows the bar that its new range asks for.
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(view.horizontalScrollBar()->isVisible());
     EXPECT_TRUE(view.followsEnd());
@@ -408,6 +412,7 @@ int countPixels(const QImage& image, QColor color) {
 TEST_F(ShownLog, PaintsTheSelectionHighlighted) {
     appendLines(30);
     view.appendText("caf\xc3\xa9 \xff\xfe\r\n");
+    QCoreApplication::processEvents();
     const QColor highlight = view.palette().color(QPalette::Highlight);
     ASSERT_EQ(countPixels(view.grab().toImage(), highlight), 0);
 
