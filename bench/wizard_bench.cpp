@@ -1,0 +1,339 @@
+// Runs both operations of the wizard end to end on a synthetic working copy, through the real
+// dialog on the offscreen platform, and prints what they cost beside a bare walk and find(1).
+//
+//   wizard_bench [--scale N] [--categories N] [--runs N] [--depth N] [--dir FOLDER] [--keep]
+//
+// The reference tree has 100 categories of 200 packages (about 420,000 entries); --scale 10 makes
+// it ten times larger. The tree is made under /dev/shm when that exists, so that the figures show
+// what the program costs rather than what the disk does; --dir puts it elsewhere.
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bare_walk.h"
+#include "log_view.h"
+#include "synthetic_tree.h"
+#include "tools_core.h"
+#include "tools_dlg.h"
+
+extern char** environ;
+
+namespace zendra::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Mib(double bytes) {
+    return bytes / (1024.0 * 1024.0);
+}
+
+long CurrentRssBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+long PeakRssBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024L;
+}
+
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+double TimeFind(const std::string& dir) {
+    return Seconds([&] {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"find", dir.c_str(), "-name", ".#.*", nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    });
+}
+
+// Counts how long the event loop went without a turn: a fine timer notes every turn it gets.
+class TurnMeter {
+public:
+    TurnMeter() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+            ++m_turns;
+        });
+    }
+    void Start() {
+        m_last = Clock::now();
+        m_longest = {};
+        m_turns = 0;
+        m_timer.start();
+    }
+    void Stop() {
+        m_longest = std::max(m_longest, Clock::now() - m_last);
+        m_timer.stop();
+    }
+    double LongestMs() const {
+        return std::chrono::duration<double, std::milli>(m_longest).count();
+    }
+    long Turns() const { return m_turns; }
+
+private:
+    QTimer m_timer;
+    Clock::time_point m_last;
+    Clock::duration m_longest{};
+    long m_turns = 0;
+};
+
+struct DialogRun {
+    double seconds = 0;
+    double longestTurnMs = 0;
+    long turns = 0;
+    size_t logBytes = 0;
+    size_t logLines = 0;
+    size_t logMemory = 0;
+    long rssGrowth = 0;
+    int done = 0, skipped = 0, errors = 0;
+    bool summaryOk = false;
+};
+
+// Drives the wizard as a user would: operation, folder, "Next >>" (and the new root), and times
+// the click that runs the operation.
+DialogRun RunDialog(int operation, const std::string& dir, const std::string& newRoot) {
+    DialogRun run;
+    CToolsDlg dlg;
+    dlg.Create();
+    dlg.show();
+    QCoreApplication::processEvents();
+    dlg.m_pOperationCombo->setCurrentIndex(operation);
+    dlg.m_pInputEdit->setText(QFile::decodeName(QByteArray::fromStdString(dir)));
+    if (operation == 0) {
+        dlg.m_btnNext->click();
+        dlg.m_pInputEdit->setText(QString::fromStdString(newRoot));
+    }
+    TurnMeter meter;
+    const long rssBefore = CurrentRssBytes();
+    meter.Start();
+    run.seconds = Seconds([&] { dlg.m_btnNext->click(); });
+    meter.Stop();
+    run.rssGrowth = CurrentRssBytes() - rssBefore;
+    run.longestTurnMs = meter.LongestMs();
+    run.turns = meter.Turns();
+    const std::string& log = dlg.m_pLog->text();
+    run.logBytes = log.size();
+    run.logLines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) + 1;
+    run.logMemory = dlg.m_pLog->memoryBytes();
+    run.done = dlg.m_nDone;
+    run.skipped = dlg.m_nSkipped;
+    run.errors = dlg.m_nErrors;
+    run.summaryOk = log.find("\r\nFinished.\r\n") != std::string::npos;
+    dlg.hide();
+    return run;
+}
+
+// The engine alone, its log thrown away, to see what the walk itself holds in memory.
+class QuietCore : public CToolsCore {
+public:
+    void AppendLog(std::string_view) override {}
+    void PumpEvents() override {
+        if ((++m_calls & 255) == 0) m_peak = std::max(m_peak, HeapInUse());
+    }
+    size_t Walk(int operation, const std::string& dir, const std::string& current) {
+        m_nOperation = operation;
+        m_strCurrentRoot = current;
+        m_strNewRoot = current;
+        m_bStop = false;
+        const size_t base = HeapInUse();
+        m_peak = base;
+        ScanFolder(dir);
+        m_bStop = true;
+        return m_peak > base ? m_peak - base : 0;
+    }
+
+private:
+    long m_calls = 0;
+    size_t m_peak = 0;
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void Report(const char* title, const std::vector<double>& find, const std::vector<double>& bare,
+            const std::vector<DialogRun>& dialog, long entries) {
+    std::vector<double> times;
+    for (const DialogRun& r : dialog)
+        times.push_back(r.seconds);
+    const double d = Median(times), b = Median(bare), f = Median(find);
+    const DialogRun& last = dialog.back();
+    double longest = 0;
+    for (const DialogRun& r : dialog)
+        longest = std::max(longest, r.longestTurnMs);
+    std::printf("\n== %s (median of %zu runs)\n", title, dialog.size());
+    std::printf("  find -name '.#.*'         %8.3f s\n", f);
+    std::printf("  bare walk                 %8.3f s   (%.2f x find)\n", b, b / f);
+    std::printf("  wizard run                %8.3f s   (%.2f x bare walk, %.2f x find)\n", d, d / b,
+                d / f);
+    std::printf("  per entry                 %8.3f us\n", d / static_cast<double>(entries) * 1e6);
+    std::printf("  counters                  done %d, skipped %d, errors %d; summary %s\n",
+                last.done, last.skipped, last.errors, last.summaryOk ? "written" : "MISSING");
+    std::printf("  log                       %zu lines, %.1f MiB text\n", last.logLines,
+                Mib(static_cast<double>(last.logBytes)));
+    std::printf("  log pane memory           %.1f MiB = %.2f x its text, %.1f bytes a line\n",
+                Mib(static_cast<double>(last.logMemory)),
+                static_cast<double>(last.logMemory) / static_cast<double>(last.logBytes),
+                static_cast<double>(last.logMemory) / static_cast<double>(last.logLines));
+    std::printf("  resident memory growth    %.1f MiB over the run (%.1f bytes a log line)\n",
+                Mib(static_cast<double>(last.rssGrowth)),
+                static_cast<double>(last.rssGrowth) / static_cast<double>(last.logLines));
+    std::printf("  event loop                longest %.1f ms without a turn (%ld turns)\n", longest,
+                last.turns);
+    std::printf(
+        "  target <= 1.3 x bare walk: %s;  turn every <= 50 ms: %s;  pane <= 4 x text: %s\n",
+        d / b <= 1.3 ? "met" : "MISSED", longest <= 50 ? "met" : "MISSED",
+        last.logMemory <= 4 * last.logBytes ? "met" : "MISSED");
+}
+
+}  // namespace
+}  // namespace zendra::bench
+
+int main(int argc, char* argv[]) {
+    using namespace zendra::bench;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    int scale = 1, runs = 3, depth = 2000, categories = 0;
+    bool keep = false;
+    std::string work;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
+        if (arg == "--scale")
+            scale = std::max(1, std::atoi(value().c_str()));
+        else if (arg == "--categories")
+            categories = std::max(1, std::atoi(value().c_str()));
+        else if (arg == "--runs")
+            runs = std::max(1, std::atoi(value().c_str()));
+        else if (arg == "--depth")
+            depth = std::max(1, std::atoi(value().c_str()));
+        else if (arg == "--dir")
+            work = value();
+        else if (arg == "--keep")
+            keep = true;
+        else {
+            std::fprintf(
+                stderr,
+                "usage: %s [--scale N] [--categories N] [--runs N] [--depth N] [--dir FOLDER] "
+                "[--keep]\n",
+                argv[0]);
+            return 2;
+        }
+    }
+    if (work.empty()) {
+        std::string pattern = std::filesystem::is_directory("/dev/shm")
+                                  ? "/dev/shm/zendra-bench-XXXXXX"
+                                  : "/var/tmp/zendra-bench-XXXXXX";
+        if (!mkdtemp(pattern.data())) return 1;
+        work = pattern;
+    }
+    std::filesystem::create_directories(work);
+    const std::string tree = work + "/ports", deep = work + "/deep";
+    TreeShape shape;
+    shape.categories = (categories ? categories : shape.categories) * scale;
+
+    long entries = 0;
+    const double made = Seconds([&] { entries = MakeTree(tree, shape); });
+    std::printf("tree %s: %ld entries (%d packages) made in %.1f s\n", tree.c_str(), entries,
+                shape.categories * shape.packagesPerCategory, made);
+    TimeFind(tree);  // warm the caches for everyone alike
+
+    // Cleaning.
+    std::vector<double> find, bare;
+    std::vector<DialogRun> dialog;
+    for (int r = 0; r < runs; ++r) {
+        find.push_back(TimeFind(tree));
+        BareWalk walk;
+        std::string path = tree;
+        bare.push_back(Seconds([&] { walk.Walk(path); }));
+        RestoreTemporaries(tree, shape);
+        dialog.push_back(RunDialog(1, tree, std::string()));
+        RestoreTemporaries(tree, shape);
+    }
+    Report("clean unnecessary temporary files", find, bare, dialog, entries);
+
+    // Changing the root, back and forth: the bare walk one way, the wizard the other.
+    find.clear();
+    bare.clear();
+    dialog.clear();
+    std::string holding = kOldRoot + "\n";
+    for (int r = 0; r < runs; ++r) {
+        find.push_back(TimeFind(tree));
+        BareWalk walk;
+        walk.operation = 0;
+        walk.currentRoot = holding;
+        walk.newRoot = holding.rfind(kOldRoot, 0) == 0 ? kNewRoot : kOldRoot;
+        std::string path = tree;
+        bare.push_back(Seconds([&] { walk.Walk(path); }));
+        holding = walk.newRoot;
+        const std::string next = holding == kOldRoot ? kNewRoot : kOldRoot;
+        dialog.push_back(RunDialog(0, tree, next));
+        holding = next;
+    }
+    Report("change CVSROOT", find, bare, dialog, entries);
+
+    // What the walk itself holds: on the wide tree and on a deep one.
+    const long deepEntries = MakeDeepTree(deep, depth);
+    QuietCore quiet;
+    const size_t wide = quiet.Walk(1, tree, std::string());
+    const size_t tall = quiet.Walk(1, deep, std::string());
+    std::printf("\n== memory of the walk itself (log thrown away)\n");
+    std::printf("  %ld entries, depth 5      peak heap growth %8.1f KiB\n", entries,
+                static_cast<double>(wide) / 1024.0);
+    std::printf("  %ld entries, depth %d   peak heap growth %8.1f KiB (%.1f KiB a level)\n",
+                deepEntries, depth, static_cast<double>(tall) / 1024.0,
+                static_cast<double>(tall) / 1024.0 / depth);
+    std::printf("  peak resident memory of the whole bench %.1f MiB\n",
+                Mib(static_cast<double>(PeakRssBytes())));
+
+    if (!keep) std::filesystem::remove_all(work);
+    return 0;
+}
