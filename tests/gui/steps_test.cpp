@@ -408,6 +408,32 @@ TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {
                                        Verdict("Deleted", t + "/c/.#.3") + CleanSummary(3, 0));
 }
 
+TEST_F(StepTest, LogFollowsTheEndUnlessTheUserScrolledAway) {
+    for (int i = 0; i < 40; ++i)
+        MakeDirs(tmp / ("tree/f" + std::to_string(100 + i)));
+    Start(tmp / "tree", 1);
+    const QScrollBar* bar = dlg->m_pLog->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // A second run, scrolled back to the top by the user while it goes on.
+    bool scrolled = false;
+    dlg->onPump = [&](int) {
+        if (!scrolled && dlg->m_pLog->verticalScrollBar()->maximum() > 2) {
+            QTest::keyClick(dlg->m_pLog, Qt::Key_Home);
+            scrolled = true;
+        }
+    };
+    Button(*dlg, CToolsDlg::kIdBack)->click();
+    Button(*dlg, CToolsDlg::kIdNext)->click();
+    bar = dlg->m_pLog->verticalScrollBar();
+    EXPECT_TRUE(scrolled);
+    EXPECT_GT(bar->maximum(), 20);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - CleanSummary(0, 0).size()),
+              CleanSummary(0, 0));
+}
+
 // Runs cvs with its arguments in folder; its exit code, with the output in out.
 int Cvs(const std::string& folder, const QStringList& arguments, QString* out = nullptr) {
     QProcess cvs;
