@@ -1,0 +1,112 @@
+// Saves a PNG of every page of the wizard, driven on a small working copy made on the spot:
+//   gui_screenshots OUTPUT_FOLDER
+// Run it on Qt's offscreen platform (tools/screenshots.sh does). The working copy lies in a
+// fixed place so that the pictures show the same paths from one run to the next.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPixmap>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "fixture.h"
+#include "gui_support.h"
+#include "prompts.h"
+#include "tools_dlg.h"
+
+namespace {
+
+using zendra::test::SortedDisk;
+using zendra::test::WriteFile;
+
+const char kWorkingCopy[] = "/tmp/zendra-example/project";
+
+// Grabs the window in the middle of a run, with the Stop button still there.
+class ShotDlg : public CToolsDlg {
+public:
+    explicit ShotDlg(zendra::Disk* disk) : CToolsDlg(nullptr, disk) {}
+
+    std::function<void()> onPump;
+    int pumps = 0;
+
+    void PumpEvents() override {
+        QCoreApplication::processEvents();
+        if (++pumps == 8 && onPump) onPump();
+    }
+};
+
+bool Save(QWidget& dlg, const QString& folder, const char* name) {
+    QCoreApplication::processEvents();
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+    if (!dlg.grab().save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+void MakeWorkingCopy(const std::string& wc) {
+    const std::string root = ":pserver:anna@cvs.example.org:/home/cvs\n";
+    for (const char* dir : {"", "/src", "/src/net", "/doc"}) {
+        WriteFile(wc + dir + "/CVS/Root", root);
+        WriteFile(wc + dir + "/CVS/Entries", "D\n");
+    }
+    WriteFile(wc + "/src/.#.main.c.1.4", "x");
+    WriteFile(wc + "/src/net/.#.socket.c.1.2", "x");
+    WriteFile(wc + "/doc/.#.manual.txt.1.9", "x");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+
+    const std::filesystem::path base = std::filesystem::path(kWorkingCopy).parent_path();
+    std::filesystem::remove_all(base);
+    MakeWorkingCopy(kWorkingCopy);
+
+    bool ok = true;
+    {
+        SortedDisk disk;
+        ShotDlg dlg(&disk);
+        dlg.Create();
+        dlg.show();
+        dlg.m_pInputEdit->setText(QString::fromLatin1(kWorkingCopy));
+        ok &= Save(dlg, out, "1-choose-operation.png");
+
+        dlg.OnNext();
+        dlg.m_pInputEdit->setText(QStringLiteral(":pserver:anna@cvs.example.net:/srv/cvs"));
+        ok &= Save(dlg, out, "2-change-cvsroot-prepare.png");
+
+        dlg.onPump = [&] { ok &= Save(dlg, out, "3-change-cvsroot-running.png"); };
+        dlg.OnNext();
+        ok &= Save(dlg, out, "4-change-cvsroot-finished.png");
+
+        dlg.OnBack();
+        dlg.OnBack();
+        dlg.m_pOperationCombo->setCurrentIndex(1);
+        dlg.OnOperationCloseUp();
+        ok &= Save(dlg, out, "5-clean-choose.png");
+
+        dlg.onPump = nullptr;
+        dlg.OnNext();
+        ok &= Save(dlg, out, "6-clean-finished.png");
+
+        zendra::Prompts::setNextAnswer(QMessageBox::Yes);
+        dlg.OnExit();
+    }
+    std::filesystem::remove_all(base);
+    return ok ? 0 : 1;
+}
