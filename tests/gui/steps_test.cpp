@@ -328,6 +328,19 @@ TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop
     EXPECT_FALSE(dlg->isVisible());
 }
 
+TEST_F(StepTest, ReturnInAnEditPressesNextEvenThoughThePageGoesWithIt) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", "old\n");
+    dlg->m_pInputEdit->setText(Text(w));
+    // Only the press: the edit is gone by the time a key would be released.
+    QTest::keyPress(dlg->m_pInputEdit, Qt::Key_Return);
+    ASSERT_EQ(dlg->m_nStep, 1);
+    dlg->m_pInputEdit->setText("new");
+    QTest::keyPress(dlg->m_pInputEdit, Qt::Key_Return);
+    EXPECT_EQ(dlg->m_nStep, 2);
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new");
+}
+
 TEST_F(StepTest, BrowseFillsTheFolderEditOnlyWhenAFolderIsChosen) {
     dlg->m_pInputEdit->setText("typed");
     Prompts::setNextFolder(QString());
