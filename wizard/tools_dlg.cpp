@@ -31,7 +31,7 @@ using zendra::Prompts;
 namespace {
 
 // How often a running walk lets the window handle its events.
-constexpr auto kPumpInterval = 10ms;
+constexpr auto kPumpInterval = 25ms;
 
 // Pixel sizes of the two fonts: legible, and every text fits its fixed rectangle.
 constexpr int kTitleFontPixels = 11;
