@@ -43,6 +43,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Processor time of this process, user and system, in seconds.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time that work takes: steadier than the clock on a shared machine.
+double CpuOf(const std::function<void()>& work, double* wall = nullptr) {
+    const double cpu = CpuSeconds();
+    const auto start = Clock::now();
+    work();
+    if (wall) *wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return CpuSeconds() - cpu;
+}
+
 double Seconds(const std::function<void()>& work) {
     const auto start = Clock::now();
     work();
@@ -120,12 +137,10 @@ public:
         return std::chrono::duration<double, std::milli>(m_longest).count();
     }
     long Turns() const { return m_turns; }
-    // The interval that all but one in a hundred stay within.
-    double P99Ms() {
-        if (m_intervals.empty()) return LongestMs();
-        std::sort(m_intervals.begin(), m_intervals.end());
-        const auto p = m_intervals[m_intervals.size() * 99 / 100];
-        return std::chrono::duration<double, std::milli>(p).count();
+    // How many intervals between two turns were longer than limit.
+    long LongerThan(std::chrono::milliseconds limit) const {
+        return std::count_if(m_intervals.begin(), m_intervals.end(),
+                             [&](Clock::duration d) { return d > limit; });
     }
     double LongestAtMs() const {
         return std::chrono::duration<double, std::milli>(m_longestAt).count();
@@ -142,8 +157,9 @@ private:
 
 struct DialogRun {
     double seconds = 0;
+    double cpu = 0;
     double longestTurnMs = 0;
-    double p99TurnMs = 0;
+    long slowTurns = 0;
     long turns = 0;
     size_t logBytes = 0;
     size_t logLines = 0;
@@ -170,16 +186,16 @@ DialogRun RunDialog(int operation, const std::string& dir, const std::string& ne
     TurnMeter meter;
     const long rssBefore = CurrentRssBytes();
     meter.Start();
-    run.seconds = Seconds([&] { dlg.m_btnNext->click(); });
+    run.cpu = CpuOf([&] { dlg.m_btnNext->click(); }, &run.seconds);
     meter.Stop();
     run.rssGrowth = CurrentRssBytes() - rssBefore;
     run.longestTurnMs = meter.LongestMs();
     run.turns = meter.Turns();
-    run.p99TurnMs = meter.P99Ms();
+    run.slowTurns = meter.LongerThan(std::chrono::milliseconds(50));
     if (getenv("ZENDRA_BENCH_TRACE"))
         std::printf("  [run %.3f s: longest gap %.1f ms starting at %.1f ms]\n", run.seconds,
                     run.longestTurnMs, meter.LongestAtMs());
-    const std::string& log = dlg.m_pLog->text();
+    const std::string_view log = dlg.m_pLog->text();
     run.logBytes = log.size();
     run.logLines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) + 1;
     run.logMemory = dlg.m_pLog->memoryBytes();
@@ -235,12 +251,16 @@ double Least(const std::vector<double>& v) {
 }
 
 void Report(const char* title, const std::vector<double>& find, const std::vector<double>& bare,
-            const std::vector<DialogRun>& dialog, long entries, double walkAloneGapMs) {
-    std::vector<double> times, turns, p99;
+            const std::vector<double>& bareCpu, const std::vector<DialogRun>& dialog, long entries,
+            double walkAloneGapMs) {
+    std::vector<double> times, turns, cpu;
+    long slow = 0, allTurns = 0;
     for (const DialogRun& r : dialog) {
         times.push_back(r.seconds);
+        cpu.push_back(r.cpu);
         turns.push_back(r.longestTurnMs);
-        p99.push_back(r.p99TurnMs);
+        slow += r.slowTurns;
+        allTurns += r.turns;
     }
     const double d = Median(times), b = Median(bare), f = Median(find);
     const double dMin = Least(times), bMin = Least(bare), fMin = Least(find);
@@ -251,6 +271,9 @@ void Report(const char* title, const std::vector<double>& find, const std::vecto
     std::printf(
         "  wizard run                %7.3f s (%.3f)   %.2f x bare walk (%.2f), %.2f x find\n", d,
         dMin, d / b, dMin / bMin, d / f);
+    std::printf(
+        "  processor time            bare walk %.3f s, wizard run %.3f s: %.2f x (medians)\n",
+        Median(bareCpu), Median(cpu), Median(cpu) / Median(bareCpu));
     std::printf("  per entry                 %7.3f us\n", d / static_cast<double>(entries) * 1e6);
     std::printf("  counters                  done %d, skipped %d, errors %d; summary %s\n",
                 last.done, last.skipped, last.errors, last.summaryOk ? "written" : "MISSING");
@@ -263,18 +286,18 @@ void Report(const char* title, const std::vector<double>& find, const std::vecto
     std::printf("  resident memory growth    %.1f MiB over the last run (%.1f bytes a log line)\n",
                 Mib(static_cast<double>(last.rssGrowth)),
                 static_cast<double>(last.rssGrowth) / static_cast<double>(last.logLines));
-    const double p99Turn = *std::max_element(p99.begin(), p99.end());
     std::printf(
-        "  event loop                99%% of intervals within %.1f ms (worst run); longest %.1f ms "
-        "(median over runs %.1f ms); %ld turns in the last run\n",
-        p99Turn, *std::max_element(turns.begin(), turns.end()), Median(turns), last.turns);
+        "  event loop                %ld of %ld intervals between turns over 50 ms; longest %.1f "
+        "ms "
+        "(median over runs %.1f ms)\n",
+        slow, allTurns, *std::max_element(turns.begin(), turns.end()), Median(turns));
     std::printf("  the walk alone, no window: longest %.1f ms between two entries\n",
                 walkAloneGapMs);
     std::printf(
-        "  target <= 1.3 x bare walk: %s;  turn every <= 50 ms: %s (longest: %s);  pane <= 4 x "
-        "text: %s\n",
-        d / b <= 1.3 ? "met" : "MISSED", p99Turn <= 50 ? "met" : "MISSED",
-        Median(turns) <= 50 ? "met" : "missed",
+        "  targets: <= 1.3 x bare walk: %s (processor time: %s); turn every <= 50 ms: %s; "
+        "pane <= 4 x text: %s\n",
+        d / b <= 1.3 ? "met" : "MISSED", Median(cpu) / Median(bareCpu) <= 1.3 ? "met" : "MISSED",
+        Median(turns) <= 50 ? "met" : "MISSED (see the walk alone)",
         last.logMemory <= 4 * last.logBytes ? "met" : "MISSED");
 }
 
@@ -332,13 +355,15 @@ int main(int argc, char* argv[]) {
     TimeFind(tree);  // warm the caches for everyone alike
 
     // Cleaning.
-    std::vector<double> find, bare;
+    std::vector<double> find, bare, bareCpu;
     std::vector<DialogRun> dialog;
     for (int r = 0; r < runs; ++r) {
         find.push_back(TimeFind(tree));
         BareWalk walk;
         std::string path = tree;
-        bare.push_back(Seconds([&] { walk.Walk(path); }));
+        double wall = 0;
+        bareCpu.push_back(CpuOf([&] { walk.Walk(path); }, &wall));
+        bare.push_back(wall);
         RestoreTemporaries(tree, shape);
         dialog.push_back(RunDialog(1, tree, std::string()));
         RestoreTemporaries(tree, shape);
@@ -346,11 +371,13 @@ int main(int argc, char* argv[]) {
     QuietCore alone;
     alone.Walk(1, tree, std::string());
     RestoreTemporaries(tree, shape);
-    Report("clean unnecessary temporary files", find, bare, dialog, entries, alone.LongestGapMs());
+    Report("clean unnecessary temporary files", find, bare, bareCpu, dialog, entries,
+           alone.LongestGapMs());
 
     // Changing the root, back and forth: the bare walk one way, the wizard the other.
     find.clear();
     bare.clear();
+    bareCpu.clear();
     dialog.clear();
     std::string holding = kOldRoot + "\n";
     for (int r = 0; r < runs; ++r) {
@@ -360,14 +387,16 @@ int main(int argc, char* argv[]) {
         walk.currentRoot = holding;
         walk.newRoot = holding.rfind(kOldRoot, 0) == 0 ? kNewRoot : kOldRoot;
         std::string path = tree;
-        bare.push_back(Seconds([&] { walk.Walk(path); }));
+        double wall = 0;
+        bareCpu.push_back(CpuOf([&] { walk.Walk(path); }, &wall));
+        bare.push_back(wall);
         holding = walk.newRoot;
         const std::string next = holding == kOldRoot ? kNewRoot : kOldRoot;
         dialog.push_back(RunDialog(0, tree, next));
         holding = next;
     }
     alone.Walk(0, tree, "no such root\n");  // reads every Root file, rewrites none
-    Report("change CVSROOT", find, bare, dialog, entries, alone.LongestGapMs());
+    Report("change CVSROOT", find, bare, bareCpu, dialog, entries, alone.LongestGapMs());
 
     // What the walk itself holds: on the wide tree and on a deep one.
     const long deepEntries = MakeDeepTree(deep, depth);

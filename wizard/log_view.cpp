@@ -16,7 +16,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace zendra {
 
@@ -36,6 +42,8 @@ constexpr qsizetype kMeasureWholeLine = 4096;
 // Text and index grow by a quarter at a time rather than doubling, so that a long log keeps
 // close to its own size in memory; still amortised linear.
 constexpr size_t kMinTextCapacity = 4096;
+// From this size on the text lives in mapped memory of its own.
+constexpr size_t kMapTextFrom = 1 << 20;
 constexpr size_t kMinIndexCapacity = 1024;
 
 }  // namespace
@@ -55,19 +63,46 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 LogView::~LogView() = default;
 
-void LogView::growText(size_t extra) {
-    const size_t need = m_text.size() + extra;
-    if (need <= m_text.capacity()) {
+LogView::Buffer::~Buffer() {
+#ifdef __linux__
+    if (m_mapped) {
+        munmap(m_data, m_capacity);
         return;
     }
-    // std::string::reserve on a non-empty string at least doubles; a fresh string takes the
-    // capacity asked for.
-    const size_t capacity =
-        std::max({need, m_text.capacity() + m_text.capacity() / 4, kMinTextCapacity});
-    std::string grown;
-    grown.reserve(capacity);
-    grown.append(m_text);
-    m_text.swap(grown);
+#endif
+    std::free(m_data);
+}
+
+void LogView::Buffer::append(std::string_view bytes) {
+    if (m_size + bytes.size() > m_capacity) grow(m_size + bytes.size());
+    std::memcpy(m_data + m_size, bytes.data(), bytes.size());
+    m_size += bytes.size();
+}
+
+void LogView::Buffer::grow(size_t need) {
+    size_t capacity = std::max({need, m_capacity + m_capacity / 4, kMinTextCapacity});
+#ifdef __linux__
+    if (capacity >= kMapTextFrom) {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        capacity = (capacity + page - 1) / page * page;
+        void* grown = m_mapped ? mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE)
+                               : mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (grown == MAP_FAILED) throw std::bad_alloc();
+        if (!m_mapped) {
+            std::memcpy(grown, m_data, m_size);
+            std::free(m_data);
+            m_mapped = true;
+        }
+        m_data = static_cast<char*>(grown);
+        m_capacity = capacity;
+        return;
+    }
+#endif
+    char* grown = static_cast<char*>(std::realloc(m_data, capacity));
+    if (!grown) throw std::bad_alloc();
+    m_data = grown;
+    m_capacity = capacity;
 }
 
 void LogView::addLineStart(size_t offset) {
@@ -91,7 +126,6 @@ void LogView::appendText(std::string_view bytes) {
     if (bytes.empty()) {
         return;
     }
-    growText(bytes.size());
     const size_t base = m_text.size();
     m_text.append(bytes);
 
@@ -144,7 +178,7 @@ size_t LogView::lineCount() const {
 std::string_view LogView::lineBytes(size_t line) const {
     const size_t start = lineStart(line);
     const size_t end = line + 1 < lineCount() ? lineStart(line + 1) - 1 : m_text.size();
-    return std::string_view(m_text).substr(start, end - start);
+    return m_text.view().substr(start, end - start);
 }
 
 QString LogView::lineText(size_t line) const {

@@ -29,7 +29,7 @@ public:
     void appendText(std::string_view bytes);
 
     // Everything appended, byte for byte.
-    const std::string& text() const { return m_text; }
+    std::string_view text() const { return m_text.view(); }
 
     // Number of lines shown (the last one may be empty or still open).
     size_t lineCount() const;
@@ -89,14 +89,36 @@ private:
     void scheduleSync();
     void syncView();
     void updateMetrics();
-    void growText(size_t extra);
     void addLineStart(size_t offset);
     void setCursorPos(const Pos& pos);
     void scrollToEnd();
     template <typename Visit>
     void walkLine(const QString& line, qsizetype breakA, qsizetype breakB, Visit visit) const;
 
-    std::string m_text;
+    // A block of bytes that grows by a quarter at a time. Once large it is mapped memory that
+    // grows by remapping its pages, not by copying them: a log of tens of megabytes never stalls
+    // the walk for a copy, nor touches its old pages again.
+    class Buffer {
+    public:
+        Buffer() = default;
+        Buffer(const Buffer&) = delete;
+        Buffer& operator=(const Buffer&) = delete;
+        ~Buffer();
+        void append(std::string_view bytes);
+        std::string_view view() const { return {m_data ? m_data : "", m_size}; }
+        size_t size() const { return m_size; }
+        size_t capacity() const { return m_capacity; }
+        bool empty() const { return m_size == 0; }
+
+    private:
+        void grow(size_t need);
+        char* m_data = nullptr;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+        bool m_mapped = false;
+    };
+
+    Buffer m_text;
     // Line starts: the low 32 bits of every start, plus the line numbers at which the high
     // part goes up by one (a start past 4 GiB is rare, so this costs 4 bytes a line).
     std::vector<uint32_t> m_lineStartsLow;

@@ -218,7 +218,7 @@ TEST_F(PageTest, RunPageKeepsItsLogAfterTheRunAndEachRunGetsANewOne) {
     EXPECT_EQ(log->focusPolicy(), Qt::ClickFocus);
     EXPECT_EQ(log->font().pixelSize(), dlg->m_pTextFont->pixelSize());
     EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
-    const std::string first = log->text();
+    const std::string first(log->text());
     EXPECT_EQ(first.rfind("Starting deleting of temporary files:\r\n\r\n", 0), 0u);
 
     Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack)->click();

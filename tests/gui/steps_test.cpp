@@ -481,7 +481,7 @@ TEST_F(StepTest, WorkingCopyOfTheRealCvsFollowsItsRepositoryToANewPlace) {
     EXPECT_EQ(dlg->m_pInputEdit->text(), Text(repo));
     dlg->m_pInputEdit->setText(Text(moved));
     Button(*dlg, CToolsDlg::kIdNext)->click();
-    const std::string log = dlg->m_pLog->text();
+    const std::string log(dlg->m_pLog->text());
     EXPECT_NE(log.find(Verdict("Modified", wc + "/CVS/Root")), std::string::npos) << log;
     EXPECT_NE(log.find(Verdict("Modified", wc + "/sub/CVS/Root")), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.size() - ChangeSummary(2, 0, 0).size()), ChangeSummary(2, 0, 0));

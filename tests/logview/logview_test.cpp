@@ -43,7 +43,7 @@ size_t newlines(const std::string& s) {
 }
 
 // What a select-all of `bytes` copies: the shown text, without any "\r".
-QString shownText(const std::string& bytes) {
+QString shownText(std::string_view bytes) {
     QString s = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     s.remove(QLatin1Char('\r'));
     return s;
@@ -105,6 +105,23 @@ TEST(LogViewText, KeepsBytesExactlyAcrossArbitraryChunks) {
     EXPECT_EQ(view.lineCount(), newlines(reference) + 1);
     view.selectAll();
     EXPECT_EQ(view.selectedText(), shownText(reference));
+}
+
+TEST(LogViewText, KeepsBytesExactlyWhileGrowingToManyMegabytes) {
+    // Past its first megabyte the text moves to memory that grows by remapping.
+    std::string reference;
+    LogView view;
+    for (size_t i = 0; reference.size() < (12u << 20); ++i) {
+        const std::string line = logLine(i);
+        reference += line;
+        view.appendText(line);
+        if (i % 50000 == 0) {
+            ASSERT_EQ(view.text(), reference) << "after " << i << " lines";
+        }
+    }
+    EXPECT_EQ(view.text(), reference);
+    EXPECT_EQ(view.lineCount(), newlines(reference) + 1);
+    EXPECT_LT(view.memoryBytes(), reference.size() * 3 / 2);
 }
 
 TEST(LogViewText, CountsLinesWhereverTheAppendsSplit) {
@@ -283,7 +300,7 @@ TEST_F(ShownLog, AppendingKeepsTheSelectionAndStillAddsAtTheEnd) {
 
 TEST_F(ShownLog, KeysNeverChangeTheText) {
     appendLines(100);
-    const std::string before = view.text();
+    const std::string before(view.text());
     QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
     view.selectAll();
     struct Key {
