@@ -83,7 +83,7 @@ public:
     bool IsReadOnly(const std::string& path) override {
         const struct stat* st = LStat(path);
         if (!st) return true;
-        if (st->st_uid == geteuid()) return (st->st_mode & S_IWUSR) == 0;
+        if (st->st_uid == m_uid) return (st->st_mode & S_IWUSR) == 0;
         return access(path.c_str(), W_OK) != 0;
     }
 
@@ -125,7 +125,7 @@ public:
             else
                 done += static_cast<size_t>(put);
         }
-        if (ok && geteuid() == 0 && (st.st_uid != 0 || st.st_gid != getegid())) {
+        if (ok && m_uid == 0 && (st.st_uid != 0 || st.st_gid != m_gid)) {
             // Running as root must not hand the user's files over to root.
             if (fchown(fd, st.st_uid, st.st_gid) != 0) ok = false;
         }
@@ -159,6 +159,9 @@ public:
     std::list<PosixDirReader*> open_;  // enumerations holding a descriptor, oldest first
 
 private:
+    const uid_t m_uid = geteuid();
+    const gid_t m_gid = getegid();
+
     // The status of an entry, not following a link; null when there is none. A Root file is
     // asked about several times in a row (exists? regular? protected? its mode?), so the answer
     // for the last path asked is kept until we change something ourselves.
