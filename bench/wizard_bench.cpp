@@ -308,6 +308,7 @@ int main(int argc, char* argv[]) {
     using namespace zendra::bench;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, also into a file
 
     int scale = 1, runs = 5, depth = 2000, categories = 0;
     bool keep = false;
