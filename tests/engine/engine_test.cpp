@@ -29,8 +29,7 @@ public:
     void AppendLog(std::string_view text) override { log.append(text); }
     void PumpEvents() override {
         ++pumps;
-        if (onPump)
-            onPump(*this);
+        if (onPump) onPump(*this);
     }
     // Runs one operation as the wizard's final step does: counters reset, flag cleared.
     void Run(int operation, const std::string& folder) {
@@ -166,8 +165,7 @@ TEST_F(EngineTest, AStopTakesEffectAtTheNextFolderEntered) {
         WriteFile(dir / name, "x");
     }
     core.onPump = [&](Recorder& r) {
-        if (r.log.find(Verdict("Deleted", dir / "a/.#.2")) != std::string::npos)
-            r.m_bStop = true;
+        if (r.log.find(Verdict("Deleted", dir / "a/.#.2")) != std::string::npos) r.m_bStop = true;
     };
 
     core.Run(1, top);
@@ -436,8 +434,7 @@ protected:
 };
 
 TEST_F(CvsWorkingCopy, ChangingTheRootKeepsTheCheckoutUsableAgainstTheNewRepository) {
-    if (!HaveCvs())
-        GTEST_SKIP() << "the cvs client is not installed";
+    if (!HaveCvs()) GTEST_SKIP() << "the cvs client is not installed";
     const std::string repo = dir / "repo", moved = dir / "moved", src = dir / "src";
     WriteFile(src + "/a.c", "int a;\n");
     WriteFile(src + "/lib/b.c", "int b;\n");

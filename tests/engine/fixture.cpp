@@ -16,8 +16,7 @@ namespace zendra::test {
 
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "zendra-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
 }
 
@@ -41,8 +40,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -65,8 +63,7 @@ std::vector<std::string> ListTree(const std::string& root) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         std::string name = fs::relative(entry.path(), root).string();
-        if (entry.is_directory() && !entry.is_symlink())
-            name += "/";
+        if (entry.is_directory() && !entry.is_symlink()) name += "/";
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());

@@ -19,11 +19,9 @@ public:
 
     std::unique_ptr<DirReader> OpenDir(const std::string& path) override {
         ++openDirCalls;
-        if (failOpenDir.count(path))
-            return nullptr;
+        if (failOpenDir.count(path)) return nullptr;
         std::unique_ptr<DirReader> real = m_real->OpenDir(path);
-        if (!real)
-            return nullptr;
+        if (!real) return nullptr;
         auto sorted = std::make_unique<SortedReader>();
         DirEntry entry;
         while (real->Next(entry))
@@ -40,8 +38,7 @@ public:
         return forceReadOnly.count(path) || m_real->IsReadOnly(path);
     }
     bool MakeWritable(const std::string& path) override {
-        if (failMakeWritable.count(path))
-            return false;
+        if (failMakeWritable.count(path)) return false;
         forceReadOnly.erase(path);
         return m_real->MakeWritable(path);
     }
@@ -57,8 +54,7 @@ private:
         std::vector<DirEntry> entries;
         size_t next = 0;
         bool Next(DirEntry& entry) override {
-            if (next == entries.size())
-                return false;
+            if (next == entries.size()) return false;
             entry = entries[next++];
             return true;
         }
