@@ -109,6 +109,8 @@ private:
 
 CToolsDlg::CToolsDlg(QWidget* pParent, zendra::Disk* disk)
     : QDialog(pParent), zendra::CToolsCore(disk) {
+    m_operations.push_back("Change CVSROOT (server binding)");
+    m_operations.push_back("Clean unnecessary temporary files");
     m_hIcon.addFile(QString::fromLatin1(kIcon32Path), QSize(32, 32));
     m_hIcon.addFile(QString::fromLatin1(kIcon16Path), QSize(16, 16));
     m_pTitleFont = MakeFont(kTitleFontPixels, QFont::Bold);
@@ -299,21 +301,19 @@ void CToolsDlg::ShowStep() {
             m_btnNext->setEnabled(false);
             CreateLogPane();
             SetTitle(name + " (final operation) ");
-            RunOperation("Starting deleting of temporary files:\r\n\r\n", false);
+            RunOperation(false);
         }
     } else if (m_nStep == 2) {
         m_btnNext->setEnabled(false);
         SetTitle(m_operations[m_nOperation] + " (Final operation) ");
         CreateLogPane();
-        RunOperation("Starting changing CVSROOT:\r\n\r\n", true);
+        RunOperation(true);
     }
 }
 
-void CToolsDlg::RunOperation(const char* startLine, bool changeRoot) {
-    m_nDone = 0;
-    m_nErrors = 0;
-    if (changeRoot) m_nSkipped = 0;
-    AppendLog(startLine);
+void CToolsDlg::RunOperation(bool changeRoot) {
+    ResetCounters();
+    AppendLog(StartLine());
 
     m_bStop = false;
     m_bScanning = true;
@@ -324,14 +324,7 @@ void CToolsDlg::RunOperation(const char* startLine, bool changeRoot) {
     delete m_pStopButton;
     m_pStopButton = nullptr;
 
-    std::string summary = "\r\nFinished.\r\n\t" + std::to_string(m_nDone);
-    if (changeRoot) {
-        summary += " files processed\r\n\t" + std::to_string(m_nSkipped) + " files skipped";
-    } else {
-        summary += " files deleted";
-    }
-    summary += "\r\n\t" + std::to_string(m_nErrors) + " errors";
-    AppendLog(summary);
+    AppendLog(Summary());
 
     if (changeRoot) m_strCurrentRoot = m_strNewRoot;
     m_btnBack->setEnabled(true);
@@ -359,13 +352,29 @@ bool CToolsDlg::ValidateStep() {
                              QMessageBox::Ok);
             return false;
         }
-        if (m_nOperation == 0 && !m_pDisk->Exists(ResolveNoCase(m_strFolder, m_strRootSubpath))) {
-            const std::string probed = m_strFolder + zendra::kPathSeparator + m_strRootSubpath;
-            Prompts::Message(
-                this,
-                QStringLiteral("You specify folder not managed by CVS:\n") + FileNameText(probed),
-                QStringLiteral("error"), QMessageBox::Critical, QMessageBox::Ok);
-            return false;
+        if (m_nOperation == kChangeRoot) {
+            const std::string ownRoot = ResolveNoCase(m_strFolder, m_strRootSubpath);
+            if (!m_pDisk->Exists(ownRoot)) {
+                const std::string probed = m_strFolder + zendra::kPathSeparator + m_strRootSubpath;
+                Prompts::Message(this,
+                                 QStringLiteral("You specify folder not managed by CVS:\n") +
+                                     FileNameText(probed),
+                                 QStringLiteral("error"), QMessageBox::Critical, QMessageBox::Ok);
+                return false;
+            }
+            // Every Root file of the tree is compared with this one's first line: without it
+            // there is nothing to compare with.
+            const RootLine own = ReadRootLine(ownRoot);
+            if (own.error || own.tooLong) {
+                const QString why =
+                    own.tooLong ? QStringLiteral("Its first line is too long to be a CVSROOT.")
+                                : QString::fromLocal8Bit(own.error.message());
+                Prompts::Message(this,
+                                 QStringLiteral("Cannot read CVSROOT from:\n") +
+                                     FileNameText(ownRoot) + QStringLiteral("\n") + why,
+                                 QStringLiteral("error"), QMessageBox::Critical, QMessageBox::Ok);
+                return false;
+            }
         }
         return true;
     }

@@ -85,6 +85,12 @@ public:
     void AppendLog(std::string_view text) override;
     void PumpEvents() override;
 
+    // Names of the operations, by their index.
+    std::vector<std::string> m_operations;
+    int m_nStep = 0;
+    int m_nNextCtrlId = 3000;
+    std::string m_strTitle;
+
     // Controls of the page on show, owned by the dialog, in registration order.
     std::vector<QWidget*> m_pageControls;
     QFont* m_pTitleFont = nullptr;
@@ -114,7 +120,7 @@ private:
     void BuildOperationPage();
     void BuildRootPage();
     void SetTitle(std::string title);
-    void RunOperation(const char* startLine, bool changeRoot);
+    void RunOperation(bool changeRoot);
 
     std::unique_ptr<Ui::ZendraDUZozova> m_pTemplate;
     QMenu* m_pSystemMenu = nullptr;

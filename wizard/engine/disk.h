@@ -1,12 +1,20 @@
 // The one layer through which the working-copy operations touch the file system.
 //
+// A walk acts only relative to folders it holds open: it opens the top folder by its path, then
+// every subfolder by name inside its open parent, never through a link, and reads, rewrites and
+// deletes files by name inside the folder that holds them. Whatever is renamed or swapped for a
+// link while a walk runs, the walk never acts outside the folders it opened. Path strings above
+// this layer serve the log only.
+//
 // Everything above this interface is portable; an implementation exists per platform
-// (posix_disk.cpp here). Tests wrap or replace it to inject failures.
+// (posix_disk.cpp here). Tests wrap or replace it to order listings and inject failures.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace zendra {
 
@@ -16,52 +24,95 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
-// One entry of a folder as the enumeration delivers it.
+// The name prefix of the temporary files of a working copy: the cleanup deletes them, and a
+// rewrite names its own temporary file with it, so that one left by a killed run is cleaned too.
+inline constexpr std::string_view kTempPrefix = ".#.";
+
+// Failures of our own, beside those the system reports.
+enum class DiskError {
+    kNotRegularFile = 1,  // a folder, device, FIFO or socket where a file was expected
+    kIsLink,              // a symbolic link where a file or folder was expected
+    kFolderReplaced,      // a folder reopened during a walk is no longer the one walked
+    kFileReplaced,        // a file changed for another between its reading and its writing
+    kReadOnly,            // a file whose protection keeps it from being changed
+};
+const std::error_category& DiskCategory();
+std::error_code MakeError(DiskError error);
+
+// True for the error that says an entry does not exist.
+bool IsNotFound(const std::error_code& error);
+
+// One entry of a folder as the enumeration delivers it; never "." nor "..".
 struct DirEntry {
     std::string name;
     // True for a real folder. A link to a folder is not one: the walk never follows links.
     bool isFolder = false;
 };
 
-// An open enumeration of one folder. Entries come in the order the file system gives them;
-// "." and ".." may or may not be among them.
-class DirReader {
+// An open regular file, for reading its first line and replacing its content.
+class File {
 public:
-    virtual ~DirReader() = default;
-    // Moves to the next entry; false when there is none left.
-    virtual bool Next(DirEntry& entry) = 0;
+    virtual ~File() = default;
+
+    // The file's bytes from its start up to and including the first line feed, up to but not
+    // including a NUL byte met before it, or to its end: whichever comes first. At most limit + 1
+    // bytes are read; when the line goes on past limit bytes, cut is set and line holds limit
+    // bytes.
+    virtual std::error_code ReadFirstLine(size_t limit, std::string& line, bool& cut) = 0;
+
+    // The counterpart of a read-only attribute: true when the file's own protection keeps us
+    // from changing it (the owner's write permission is off, or, when the file is not ours, we
+    // may not write it).
+    virtual bool IsReadOnly() = 0;
+    // Lifts that protection.
+    virtual std::error_code MakeWritable() = 0;
+    // Puts back the protection that MakeWritable lifted.
+    virtual void RestoreProtection() = 0;
+
+    // Replaces the file's content with these exact bytes. Where it can, atomically: a new file
+    // beside it, with the old one's owner, group, mode and extended attributes (its ACL among
+    // them), renamed over it. Where a replacement could not keep all of these (several hard
+    // links, an owner or group the process cannot give, attributes it cannot copy, a folder it
+    // may not create files in) the bytes are written in place. On failure the old content is
+    // left whenever the failure came before the bytes went to the file itself.
+    virtual std::error_code Replace(std::string_view bytes) = 0;
+};
+
+// An open folder: reads its entries and acts on them by name.
+class Folder {
+public:
+    virtual ~Folder() = default;
+
+    // Moves to the next entry; false at the end, with error set when the listing failed.
+    virtual bool Next(DirEntry& entry, std::error_code& error) = 0;
+
+    // Opens the subfolder of that name; never a link. Null, with error set, on failure.
+    virtual std::unique_ptr<Folder> OpenFolder(std::string_view name, std::error_code& error) = 0;
+
+    // Opens the regular file of that name for reading; never a link, a FIFO, a device nor a
+    // folder. Null, with error set, on failure (IsNotFound(error) when there is no such entry).
+    virtual std::unique_ptr<File> OpenFile(std::string_view name, std::error_code& error) = 0;
+
+    // Whether an entry of that exact name exists (a dangling link counts; nothing is followed).
+    virtual bool Exists(std::string_view name) = 0;
+
+    // Removes an entry that is not a folder: a link itself, never its target. Refuses a file
+    // that IsReadOnly would call protected.
+    virtual std::error_code Remove(std::string_view name) = 0;
+
+    // Makes everything written to the file system that holds this folder durable.
+    virtual std::error_code Sync() = 0;
 };
 
 class Disk {
 public:
     virtual ~Disk() = default;
 
-    // Opens the enumeration of a folder; null when it cannot be read (missing, not a folder,
-    // access denied, ...).
-    virtual std::unique_ptr<DirReader> OpenDir(const std::string& path) = 0;
+    // Opens the folder at path, the top of a walk. Null, with error set, on failure.
+    virtual std::unique_ptr<Folder> OpenFolder(const std::string& path, std::error_code& error) = 0;
 
-    // Whether an entry of that exact name exists (a dangling link counts; nothing is followed).
+    // Whether an entry of that exact path exists (a dangling link counts).
     virtual bool Exists(const std::string& path) = 0;
-
-    // Raw bytes of a regular file up to and including its first line feed, or all of it when it
-    // has none. Anything that is not a regular file (folder, device, FIFO, socket, link) and
-    // anything that cannot be read gives the empty string. Memory is bounded by the line.
-    virtual std::string ReadFirstLine(const std::string& path) = 0;
-
-    // The counterpart of a read-only attribute: true when the file's own protection keeps us from
-    // rewriting it, and also when the entry cannot be queried.
-    virtual bool IsReadOnly(const std::string& path) = 0;
-
-    // Lifts that protection. False when it could not be lifted.
-    virtual bool MakeWritable(const std::string& path) = 0;
-
-    // Replaces a regular file's content with these exact bytes, atomically: at any instant the
-    // file holds either its old or its new content. False, with the old file left in place, when
-    // the entry is not a regular file or anything fails on the way.
-    virtual bool ReplaceContent(const std::string& path, std::string_view bytes) = 0;
-
-    // Removes one entry that is not a folder (a link is removed itself, never its target).
-    virtual bool Remove(const std::string& path) = 0;
 };
 
 // The platform's own file system.

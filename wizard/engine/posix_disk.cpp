@@ -1,208 +1,255 @@
-// POSIX implementation of the file-system layer.
+// POSIX implementation of the file-system layer: every action relative to an open folder.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <list>
+#include <vector>
 
 #include "disk.h"
+#include "posix_temp_file.h"
 
 namespace zendra {
 namespace {
 
-class PosixDisk;
+// Bytes of folder entries read at a time; held once for every open folder of a walk.
+constexpr size_t kListingBufferBytes = 8192;
 
-bool IsDescriptorShortage(int err) {
-    return err == EMFILE || err == ENFILE;
+std::error_code Errno(int error) {
+    return {error, std::system_category()};
 }
 
-// An enumeration that holds a directory stream. When the process runs out of descriptors the
-// disk asks the oldest open enumeration to read the rest of its entries into memory and give
-// its descriptor back ("spill"), so that a tree deeper than the descriptor limit is still walked
-// whole.
-class PosixDirReader final : public DirReader {
+bool IsShortage(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A walk holds a descriptor for each level of depth: let it use all the process may have.
+void RaiseDescriptorLimit() {
+    static const bool raised = [] {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        return true;
+    }();
+    (void)raised;
+}
+
+class PosixDisk;
+
+class PosixFolder final : public Folder {
 public:
-    PosixDirReader(PosixDisk& disk, DIR* dir);
-    ~PosixDirReader() override;
-    bool Next(DirEntry& entry) override;
+    PosixFolder(PosixDisk& disk, PosixFolder* parent, std::string name, int fd,
+                const struct stat& st);
+    ~PosixFolder() override;
+
+    bool Next(DirEntry& entry, std::error_code& error) override;
+    std::unique_ptr<Folder> OpenFolder(std::string_view name, std::error_code& error) override;
+    std::unique_ptr<File> OpenFile(std::string_view name, std::error_code& error) override;
+    bool Exists(std::string_view name) override;
+    std::error_code Remove(std::string_view name) override;
+    std::error_code Sync() override;
+
+    // The folder's descriptor, reopened when it was given back for want of descriptors.
+    std::error_code Handle(int& fd);
+    // Reads the rest of the listing into memory and gives the descriptor back.
     void Spill();
 
-private:
-    bool ReadOne(DirEntry& entry);
+    // Place in the disk's list of folders holding a descriptor, oldest first.
+    PosixFolder* m_olderOpen = nullptr;
+    PosixFolder* m_newerOpen = nullptr;
+    bool m_listed = false;  // in that list
+    int m_pinned = 0;       // descriptor in use: not to be given back
 
-    PosixDisk& disk_;
-    DIR* dir_;
-    std::deque<DirEntry> spilled_;
-    std::list<PosixDirReader*>::iterator place_;
-    friend class PosixDisk;
+private:
+    bool ReadEntry(DirEntry& entry, std::error_code& error);
+
+    PosixDisk& m_disk;
+    PosixFolder* m_parent;  // null for the top of a walk
+    std::string m_name;     // name in the parent; the path for the top
+    int m_fd;
+    dev_t m_dev;
+    ino_t m_ino;
+
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_bufferPos = 0, m_bufferEnd = 0;
+    bool m_listingEnded = false;
+
+    bool m_spilled = false;  // the rest of the listing is in m_rest
+    std::deque<DirEntry> m_rest;
+    std::error_code m_restError;
+    std::error_code m_replaced;  // set once a reopening found another folder
+};
+
+class PosixFile final : public File {
+public:
+    PosixFile(PosixDisk& disk, PosixFolder& folder, std::string name, int fd, const struct stat& st)
+        : m_disk(disk), m_folder(folder), m_name(std::move(name)), m_fd(fd), m_stat(st) {}
+    ~PosixFile() override { close(m_fd); }
+
+    std::error_code ReadFirstLine(size_t limit, std::string& line, bool& cut) override;
+    bool IsReadOnly() override;
+    std::error_code MakeWritable() override;
+    void RestoreProtection() override;
+    std::error_code Replace(std::string_view bytes) override;
+
+private:
+    // Replaces the file by a new one renamed over it. Sets fallBack, without changing anything,
+    // where that cannot keep what the old file had.
+    std::error_code ReplaceByRename(std::string_view bytes, bool& fallBack);
+    std::error_code WriteInPlace(std::string_view bytes);
+
+    PosixDisk& m_disk;
+    PosixFolder& m_folder;
+    std::string m_name;
+    int m_fd;
+    struct stat m_stat;
+    bool m_lifted = false;
+    mode_t m_liftedFrom = 0;
 };
 
 class PosixDisk final : public Disk {
 public:
-    std::unique_ptr<DirReader> OpenDir(const std::string& path) override {
+    PosixDisk() { RaiseDescriptorLimit(); }
+
+    std::unique_ptr<Folder> OpenFolder(const std::string& path, std::error_code& error) override {
         const char* name = path.empty() ? "/" : path.c_str();
-        DIR* dir = nullptr;
-        do {
-            dir = opendir(name);
-        } while (!dir && IsDescriptorShortage(errno) && SpillOldest());
-        if (!dir) return nullptr;
-        return std::make_unique<PosixDirReader>(*this, dir);
+        const int fd = Retry(
+            nullptr, [&] { return open(name, O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC); });
+        if (fd < 0) {
+            error = Errno(errno);
+            return nullptr;
+        }
+        struct stat st;
+        if (fstat(fd, &st) != 0) {
+            error = Errno(errno);
+            close(fd);
+            return nullptr;
+        }
+        return std::make_unique<PosixFolder>(*this, nullptr, name, fd, st);
     }
 
-    bool Exists(const std::string& path) override { return LStat(path) != nullptr; }
-
-    std::string ReadFirstLine(const std::string& path) override {
-        std::string line;
-        const struct stat* info = LStat(path);
-        if (!info || !S_ISREG(info->st_mode)) return line;
+    bool Exists(const std::string& path) override {
         struct stat st;
-        int fd = OpenFile(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-        if (fd < 0) return line;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            char chunk[4096];
-            for (;;) {
-                ssize_t got = read(fd, chunk, sizeof chunk);
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) break;
-                const void* lf = std::memchr(chunk, '\n', static_cast<size_t>(got));
-                if (lf) {
-                    line.append(chunk, static_cast<const char*>(lf) - chunk + 1);
-                    break;
-                }
-                line.append(chunk, static_cast<size_t>(got));
+        return lstat(path.c_str(), &st) == 0;
+    }
+
+    // Runs open until it gives a descriptor or fails for another reason than a shortage of
+    // descriptors, giving back those of the oldest open folders (never pinned's) meanwhile.
+    template <typename Open>
+    int Retry(PosixFolder* pinned, Open open) {
+        if (pinned) ++pinned->m_pinned;
+        int fd = -1;
+        for (;;) {
+            fd = open();
+            if (fd >= 0 || !IsShortage(errno)) break;
+            const int error = errno;
+            if (!SpillOldest()) {
+                errno = error;
+                break;
             }
         }
-        close(fd);
-        return line;
-    }
-
-    bool IsReadOnly(const std::string& path) override {
-        const struct stat* st = LStat(path);
-        if (!st) return true;
-        if (st->st_uid == m_uid) return (st->st_mode & S_IWUSR) == 0;
-        return access(path.c_str(), W_OK) != 0;
-    }
-
-    bool MakeWritable(const std::string& path) override {
-        const struct stat* info = LStat(path);
-        if (!info || !S_ISREG(info->st_mode)) return false;
-        const mode_t mode = (info->st_mode & 07777) | S_IWUSR;
-        m_statValid = false;
-        if (chmod(path.c_str(), mode) != 0) return false;
-        return !IsReadOnly(path);
-    }
-
-    bool ReplaceContent(const std::string& path, std::string_view bytes) override {
-        const struct stat* info = LStat(path);
-        if (!info || !S_ISREG(info->st_mode)) return false;
-        const struct stat st = *info;
-        m_statValid = false;
-
-        // The new content goes to a temporary file beside the old one and is then renamed over
-        // it. The name starts with ".#." so that a file left by a killed run is one that the
-        // cleanup removes.
-        const size_t slash = path.rfind('/');
-        std::string temp = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-        temp += ".#.";
-        temp += path.substr(slash == std::string::npos ? 0 : slash + 1);
-        temp += ".XXXXXX";
-        int fd = -1;
-        do {
-            fd = mkostemp(temp.data(), O_CLOEXEC);
-        } while (fd < 0 && IsDescriptorShortage(errno) && SpillOldest());
-        if (fd < 0) return false;
-
-        bool ok = true;
-        for (size_t done = 0; ok && done < bytes.size();) {
-            ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0)
-                ok = false;
-            else
-                done += static_cast<size_t>(put);
-        }
-        if (ok && m_uid == 0 && (st.st_uid != 0 || st.st_gid != m_gid)) {
-            // Running as root must not hand the user's files over to root.
-            if (fchown(fd, st.st_uid, st.st_gid) != 0) ok = false;
-        }
-        if (ok && fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0) ok = false;
-        if (close(fd) != 0) ok = false;
-        if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
-        if (!ok) unlink(temp.c_str());
-        return ok;
-    }
-
-    bool Remove(const std::string& path) override {
-        m_statValid = false;
-        return unlink(path.c_str()) == 0;
-    }
-
-    int OpenFile(const std::string& path, int flags, mode_t mode) {
-        int fd = -1;
-        do {
-            fd = open(path.c_str(), flags, mode);
-        } while (fd < 0 && IsDescriptorShortage(errno) && SpillOldest());
+        const int error = errno;
+        if (pinned) --pinned->m_pinned;
+        errno = error;
         return fd;
     }
 
-    // Frees one descriptor held by an open enumeration; false when none is left to free.
     bool SpillOldest() {
-        if (open_.empty()) return false;
-        open_.front()->Spill();
-        return true;
+        for (PosixFolder* folder = m_oldest; folder; folder = folder->m_newerOpen) {
+            if (folder->m_pinned == 0) {
+                folder->Spill();
+                return true;
+            }
+        }
+        return false;
     }
 
-    std::list<PosixDirReader*> open_;  // enumerations holding a descriptor, oldest first
+    void AddOpen(PosixFolder* folder) {
+        folder->m_olderOpen = m_newest;
+        folder->m_newerOpen = nullptr;
+        (m_newest ? m_newest->m_newerOpen : m_oldest) = folder;
+        m_newest = folder;
+        folder->m_listed = true;
+    }
+
+    void RemoveOpen(PosixFolder* folder) {
+        if (!folder->m_listed) return;
+        (folder->m_olderOpen ? folder->m_olderOpen->m_newerOpen : m_oldest) = folder->m_newerOpen;
+        (folder->m_newerOpen ? folder->m_newerOpen->m_olderOpen : m_newest) = folder->m_olderOpen;
+        folder->m_olderOpen = folder->m_newerOpen = nullptr;
+        folder->m_listed = false;
+    }
+
+    // The counterpart of a read-only attribute for the entry name of folder dirFd with status st:
+    // its owner's write permission when it is ours; when it is not, whether we may write it.
+    bool IsProtected(int dirFd, const char* name, const struct stat& st) const {
+        if (S_ISLNK(st.st_mode)) return false;
+        if (st.st_uid == m_uid) return (st.st_mode & S_IWUSR) == 0;
+        if (m_uid == 0) return false;
+        return faccessat(dirFd, name, W_OK, AT_EACCESS) != 0 && errno == EACCES;
+    }
+
+    uid_t uid() const { return m_uid; }
 
 private:
     const uid_t m_uid = geteuid();
-    const gid_t m_gid = getegid();
-
-    // The status of an entry, not following a link; null when there is none. A Root file is
-    // asked about several times in a row (exists? regular? protected? its mode?), so the answer
-    // for the last path asked is kept until we change something ourselves.
-    const struct stat* LStat(const std::string& path) {
-        if (!m_statValid || path != m_statPath) {
-            m_statPath = path;
-            m_statFound = lstat(path.c_str(), &m_stat) == 0;
-            m_statValid = true;
-        }
-        return m_statFound ? &m_stat : nullptr;
-    }
-
-    std::string m_statPath;
-    struct stat m_stat {};
-    bool m_statFound = false;
-    bool m_statValid = false;
+    PosixFolder* m_oldest = nullptr;
+    PosixFolder* m_newest = nullptr;
 };
 
-PosixDirReader::PosixDirReader(PosixDisk& disk, DIR* dir) : disk_(disk), dir_(dir) {
-    place_ = disk_.open_.insert(disk_.open_.end(), this);
+// ---------------------------------------------------------------------------------------------
+// Folders
+
+PosixFolder::PosixFolder(PosixDisk& disk, PosixFolder* parent, std::string name, int fd,
+                         const struct stat& st)
+    : m_disk(disk),
+      m_parent(parent),
+      m_name(std::move(name)),
+      m_fd(fd),
+      m_dev(st.st_dev),
+      m_ino(st.st_ino),
+      m_buffer(new char[kListingBufferBytes]) {
+    m_disk.AddOpen(this);
 }
 
-PosixDirReader::~PosixDirReader() {
-    if (dir_) {
-        closedir(dir_);
-        disk_.open_.erase(place_);
-    }
+PosixFolder::~PosixFolder() {
+    m_disk.RemoveOpen(this);
+    if (m_fd >= 0) close(m_fd);
 }
 
-bool PosixDirReader::ReadOne(DirEntry& entry) {
+bool PosixFolder::ReadEntry(DirEntry& entry, std::error_code& error) {
     for (;;) {
-        errno = 0;
-        const dirent* d = readdir(dir_);
-        if (!d) return false;
+        if (m_bufferPos >= m_bufferEnd) {
+            if (m_listingEnded) return false;
+            const ssize_t got = getdents64(m_fd, m_buffer.get(), kListingBufferBytes);
+            if (got <= 0) {
+                if (got < 0) error = Errno(errno);
+                m_listingEnded = true;
+                return false;
+            }
+            m_bufferPos = 0;
+            m_bufferEnd = static_cast<size_t>(got);
+        }
+        const auto* d = reinterpret_cast<const struct dirent64*>(m_buffer.get() + m_bufferPos);
+        m_bufferPos += d->d_reclen;
         const char* n = d->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
         entry.name.assign(n);
         if (d->d_type == DT_UNKNOWN) {
             struct stat st;
-            entry.isFolder =
-                fstatat(dirfd(dir_), n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+            entry.isFolder = fstatat(m_fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         } else {
             entry.isFolder = d->d_type == DT_DIR;
         }
@@ -210,21 +257,347 @@ bool PosixDirReader::ReadOne(DirEntry& entry) {
     }
 }
 
-bool PosixDirReader::Next(DirEntry& entry) {
-    if (dir_) return ReadOne(entry);
-    if (spilled_.empty()) return false;
-    entry = std::move(spilled_.front());
-    spilled_.pop_front();
+bool PosixFolder::Next(DirEntry& entry, std::error_code& error) {
+    if (!m_spilled) return ReadEntry(entry, error);
+    if (m_rest.empty()) {
+        error = m_restError;
+        m_restError.clear();
+        return false;
+    }
+    entry = std::move(m_rest.front());
+    m_rest.pop_front();
     return true;
 }
 
-void PosixDirReader::Spill() {
-    DirEntry entry;
-    while (ReadOne(entry))
-        spilled_.push_back(entry);
-    closedir(dir_);
-    dir_ = nullptr;
-    disk_.open_.erase(place_);
+void PosixFolder::Spill() {
+    if (m_fd < 0) return;
+    if (!m_spilled) {
+        DirEntry entry;
+        while (ReadEntry(entry, m_restError))
+            m_rest.push_back(entry);
+        m_spilled = true;
+        m_buffer.reset();
+    }
+    m_disk.RemoveOpen(this);
+    close(m_fd);
+    m_fd = -1;
+}
+
+std::error_code PosixFolder::Handle(int& fd) {
+    if (m_fd >= 0) {
+        fd = m_fd;
+        return {};
+    }
+    if (m_replaced) return m_replaced;
+    // Down from the nearest folder that still holds a descriptor (or from the top's path),
+    // opening each level by name and checking that it is the folder that was walked.
+    std::vector<PosixFolder*> chain;
+    PosixFolder* base = this;
+    while (base && base->m_fd < 0) {
+        chain.push_back(base);
+        base = base->m_parent;
+    }
+    int current = base ? base->m_fd : -1;
+    bool ownCurrent = false;  // current is a level opened here on the way down
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        PosixFolder* level = *it;
+        const int next = m_disk.Retry(base, [&] {
+            return level->m_parent
+                       ? openat(current, level->m_name.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)
+                       : open(level->m_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+        });
+        const int error = errno;
+        if (ownCurrent) close(current);
+        if (next < 0) return Errno(error);
+        struct stat st;
+        if (fstat(next, &st) != 0 || st.st_dev != level->m_dev || st.st_ino != level->m_ino) {
+            close(next);
+            level->m_replaced = MakeError(DiskError::kFolderReplaced);
+            return level->m_replaced;
+        }
+        current = next;
+        ownCurrent = true;
+    }
+    m_fd = current;
+    m_disk.AddOpen(this);
+    fd = m_fd;
+    return {};
+}
+
+std::unique_ptr<Folder> PosixFolder::OpenFolder(std::string_view name, std::error_code& error) {
+    int dirFd = -1;
+    if ((error = Handle(dirFd))) return nullptr;
+    const std::string n(name);
+    const int fd = m_disk.Retry(this, [&] {
+        return openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    });
+    if (fd < 0) {
+        const int saved = errno;
+        struct stat st;
+        if ((saved == ELOOP || saved == ENOTDIR) &&
+            fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            error = MakeError(DiskError::kIsLink);
+        } else {
+            error = Errno(saved);
+        }
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        error = Errno(errno);
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixFolder>(m_disk, this, n, fd, st);
+}
+
+std::unique_ptr<File> PosixFolder::OpenFile(std::string_view name, std::error_code& error) {
+    int dirFd = -1;
+    if ((error = Handle(dirFd))) return nullptr;
+    const std::string n(name);
+    // Never open what is not a regular file: opening a device or a FIFO can act or block.
+    struct stat st;
+    if (fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = Errno(errno);
+        return nullptr;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        error = MakeError(DiskError::kIsLink);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = MakeError(DiskError::kNotRegularFile);
+        return nullptr;
+    }
+    const int fd = m_disk.Retry(this, [&] {
+        return openat(dirFd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
+    if (fd < 0) {
+        error = errno == ELOOP ? MakeError(DiskError::kIsLink) : Errno(errno);
+        return nullptr;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = MakeError(DiskError::kNotRegularFile);
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixFile>(m_disk, *this, n, fd, st);
+}
+
+bool PosixFolder::Exists(std::string_view name) {
+    int dirFd = -1;
+    if (Handle(dirFd)) return false;
+    struct stat st;
+    return fstatat(dirFd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::error_code PosixFolder::Remove(std::string_view name) {
+    int dirFd = -1;
+    if (std::error_code error = Handle(dirFd)) return error;
+    const std::string n(name);
+    struct stat st;
+    if (fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno(errno);
+    if (S_ISDIR(st.st_mode)) return Errno(EISDIR);
+    if (m_disk.IsProtected(dirFd, n.c_str(), st)) return MakeError(DiskError::kReadOnly);
+    if (unlinkat(dirFd, n.c_str(), 0) != 0) return Errno(errno);
+    return {};
+}
+
+std::error_code PosixFolder::Sync() {
+    int dirFd = -1;
+    if (std::error_code error = Handle(dirFd)) return error;
+    if (syncfs(dirFd) != 0) return Errno(errno);
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+std::error_code PosixFile::ReadFirstLine(size_t limit, std::string& line, bool& cut) {
+    line.clear();
+    cut = false;
+    char chunk[4096];
+    off_t offset = 0;
+    while (line.size() <= limit) {
+        const size_t want = std::min(sizeof chunk, limit + 1 - line.size());
+        const ssize_t got = pread(m_fd, chunk, want, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Errno(errno);
+        if (got == 0) return {};
+        const size_t n = static_cast<size_t>(got);
+        const auto* lf = static_cast<const char*>(std::memchr(chunk, '\n', n));
+        const size_t upTo = lf ? static_cast<size_t>(lf - chunk) + 1 : n;
+        if (const auto* nul = static_cast<const char*>(std::memchr(chunk, '\0', upTo))) {
+            line.append(chunk, static_cast<size_t>(nul - chunk));
+            return {};
+        }
+        line.append(chunk, upTo);
+        if (lf) break;
+        offset += got;
+    }
+    if (line.size() > limit) {
+        line.resize(limit);
+        cut = true;
+    }
+    return {};
+}
+
+bool PosixFile::IsReadOnly() {
+    int dirFd = -1;
+    if (m_folder.Handle(dirFd)) return true;
+    return m_disk.IsProtected(dirFd, m_name.c_str(), m_stat);
+}
+
+std::error_code PosixFile::MakeWritable() {
+    const mode_t mode = m_stat.st_mode & 07777;
+    if (fchmod(m_fd, mode | S_IWUSR) != 0) return Errno(errno);
+    if (!m_lifted) {
+        m_lifted = true;
+        m_liftedFrom = mode;
+    }
+    m_stat.st_mode |= S_IWUSR;
+    if (IsReadOnly()) return MakeError(DiskError::kReadOnly);
+    return {};
+}
+
+void PosixFile::RestoreProtection() {
+    if (!m_lifted) return;
+    if (fchmod(m_fd, m_liftedFrom) == 0) {
+        m_stat.st_mode = (m_stat.st_mode & ~07777) | m_liftedFrom;
+        m_lifted = false;
+    }
+}
+
+std::error_code PosixFile::Replace(std::string_view bytes) {
+    // A replacement gives the file a new inode: other hard links would keep the old content,
+    // and only root may give a file to another owner.
+    if (m_stat.st_nlink == 1 && (m_disk.uid() == 0 || m_stat.st_uid == m_disk.uid())) {
+        bool fallBack = false;
+        const std::error_code error = ReplaceByRename(bytes, fallBack);
+        if (!fallBack) return error;
+    }
+    return WriteInPlace(bytes);
+}
+
+namespace {
+
+// The names of the extended attributes of fd; false when they cannot be listed.
+bool ListAttributes(int fd, std::vector<std::string>& names) {
+    names.clear();
+    std::vector<char> list;
+    for (;;) {
+        const ssize_t size = flistxattr(fd, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;
+        if (size == 0) return true;
+        list.resize(static_cast<size_t>(size));
+        const ssize_t got = flistxattr(fd, list.data(), list.size());
+        if (got >= 0) {
+            list.resize(static_cast<size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) return false;
+    }
+    for (size_t at = 0; at < list.size();) {
+        const size_t length = std::strlen(list.data() + at);
+        names.emplace_back(list.data() + at, length);
+        at += length + 1;
+    }
+    return true;
+}
+
+// Gives to fd exactly the extended attributes of from; false when that cannot be done.
+bool CopyAttributes(int from, int to) {
+    std::vector<std::string> source, target;
+    if (!ListAttributes(from, source) || !ListAttributes(to, target)) return false;
+    for (const std::string& name : target) {
+        if (std::find(source.begin(), source.end(), name) == source.end() &&
+            fremovexattr(to, name.c_str()) != 0)
+            return false;
+    }
+    std::vector<char> value;
+    for (const std::string& name : source) {
+        ssize_t size = fgetxattr(from, name.c_str(), nullptr, 0);
+        if (size < 0) return false;
+        value.resize(static_cast<size_t>(size));
+        size = fgetxattr(from, name.c_str(), value.data(), value.size());
+        if (size < 0) return false;
+        if (fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(size), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::error_code PosixFile::ReplaceByRename(std::string_view bytes, bool& fallBack) {
+    int dirFd = -1;
+    if (std::error_code error = m_folder.Handle(dirFd)) return error;
+    ++m_folder.m_pinned;
+    TempFile temp;
+    std::error_code error =
+        temp.Create(dirFd, std::string(kTempPrefix) + m_name, [&] { return m_disk.SpillOldest(); });
+    --m_folder.m_pinned;
+    if (error) {
+        // A folder we may not create files in may still hold a file we may write.
+        fallBack =
+            error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+        return error;
+    }
+    if ((error = temp.Write(bytes))) return error;
+
+    struct stat made;
+    if (fstat(temp.fd(), &made) != 0) return Errno(errno);
+    if (made.st_uid != m_stat.st_uid || made.st_gid != m_stat.st_gid) {
+        const uid_t owner = made.st_uid != m_stat.st_uid ? m_stat.st_uid : static_cast<uid_t>(-1);
+        if (fchown(temp.fd(), owner, m_stat.st_gid) != 0) {
+            fallBack = errno == EPERM;
+            return Errno(errno);
+        }
+    }
+    if (!CopyAttributes(m_fd, temp.fd())) {
+        fallBack = true;
+        return Errno(errno);
+    }
+    // Last, as a change of owner clears the set-id bits; on a file with an ACL this sets its mask
+    // to the group bits, which the old file's mask equals.
+    if (fchmod(temp.fd(), m_stat.st_mode & 07777) != 0) return Errno(errno);
+    return temp.CommitAs(m_name);
+}
+
+std::error_code PosixFile::WriteInPlace(std::string_view bytes) {
+    int dirFd = -1;
+    if (std::error_code error = m_folder.Handle(dirFd)) return error;
+    const int fd = m_disk.Retry(&m_folder, [&] {
+        return openat(dirFd, m_name.c_str(),
+                      O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
+    if (fd < 0) return errno == ELOOP ? MakeError(DiskError::kIsLink) : Errno(errno);
+    struct stat now;
+    if (fstat(fd, &now) != 0 || !SameFile(now, m_stat)) {
+        close(fd);
+        return MakeError(DiskError::kFileReplaced);
+    }
+    // When the new content is shorter, a line feed after it keeps the first line whole until
+    // the file is cut to its new length.
+    const bool shorter = static_cast<size_t>(now.st_size) > bytes.size();
+    std::string data(bytes);
+    if (shorter) data += '\n';
+    std::error_code error;
+    for (size_t done = 0; done < data.size();) {
+        const ssize_t put =
+            pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            error = Errno(put < 0 ? errno : EIO);
+            break;
+        }
+        done += static_cast<size_t>(put);
+    }
+    if (!error && shorter && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        error = Errno(errno);
+    if (close(fd) != 0 && !error) error = Errno(errno);
+    return error;
 }
 
 }  // namespace

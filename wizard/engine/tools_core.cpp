@@ -1,139 +1,284 @@
 #include "tools_core.h"
 
-#include <algorithm>
-
 namespace zendra {
 namespace {
 
 constexpr char kSep = kPathSeparator;
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The spellings CVS itself uses ("CVS", "Root"), then the name as given.
+void CandidateSpellings(std::string_view name, std::string (&out)[3]) {
+    out[0] = out[1] = out[2] = std::string(name);
+    if (!out[0].empty()) out[0][0] = Upper(out[0][0]);
+    for (char& c : out[1])
+        c = Upper(c);
+}
+
 }  // namespace
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-bool EndsWithNoCase(std::string_view text, std::string_view ending) {
-    return text.size() >= ending.size() &&
-           EqualNoCase(text.substr(text.size() - ending.size()), ending);
-}
-
-std::string FromTextMode(std::string raw) {
-    // Only the last line feed of a first line can follow a carriage return, but convert every
-    // pair so that the function holds for any text.
-    std::string out;
-    out.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-        out += raw[i];
+const char* VerdictName(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::kModified:
+            return "Modified";
+        case Verdict::kSkipped:
+            return "Skipped";
+        case Verdict::kDeleted:
+            return "Deleted";
+        case Verdict::kError:
+            return "Error";
     }
-    return out;
-}
-
-std::string ToTextMode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
+    return "Error";
 }
 
 CToolsCore::CToolsCore(Disk* disk)
     : m_strRootSubpath(std::string("cvs") + kSep + "root"),
       m_strRootFileName("root"),
-      m_strTempPrefix(".#."),
+      m_strTempPrefix(kTempPrefix),
       m_strCvsDirName("cvs"),
       m_ownDisk(disk ? nullptr : MakeSystemDisk()),
-      m_pDisk(disk ? disk : m_ownDisk.get()) {
-    m_operations.push_back("Change CVSROOT (server binding)");
-    m_operations.push_back("Clean unnecessary temporary files");
-}
+      m_pDisk(disk ? disk : m_ownDisk.get()) {}
 
 CToolsCore::~CToolsCore() = default;
+
+// ---------------------------------------------------------------------------------------------
+// The walk
 
 void CToolsCore::ScanFolder(std::string path) {
     if (m_bStop) return;
     while (!path.empty() && path.back() == kSep)
         path.pop_back();
+    LogFolder(path);
 
-    std::string line;
-    line.reserve(path.size() + 20);
-    line.append("Examining folder:\t").append(path).append("\r\n");
-    AppendLog(line);
+    std::error_code error;
+    std::unique_ptr<Folder> folder = m_pDisk->OpenFolder(path, error);
+    if (!folder) {
+        ++m_nErrors;
+        LogVerdict(Verdict::kError, path, error);
+        return;
+    }
+    const int doneBefore = m_nDone;
+    std::string ownCvs;
+    ScanEntries(*folder, path, m_nOperation == kChangeRoot ? &ownCvs : nullptr);
+    if (m_nOperation != kChangeRoot) return;
 
-    std::unique_ptr<DirReader> reader = m_pDisk->OpenDir(path);
-    if (!reader) return;
-
-    std::string full = path;
-    full += kSep;
-    const size_t base = full.size();
-    DirEntry entry;
-    for (;;) {
-        PumpEvents();
-        if (!reader->Next(entry)) break;
-        if (entry.name == "." || entry.name == "..") continue;
-        full.resize(base);
-        full += entry.name;
-
-        if (entry.isFolder) {
-            if (m_nOperation == 0 && EqualNoCase(entry.name, m_strCvsDirName)) {
-                RewriteRootFile(ResolveNoCase(full, m_strRootFileName));
-            } else {
-                ScanFolder(full);
-            }
-        } else if (m_nOperation == 0) {
-            if (EqualNoCase(entry.name, m_strRootFileName) &&
-                EndsWithNoCase(full, m_strRootSubpath)) {
-                RewriteRootFile(full);
-            }
-        } else if (entry.name.compare(0, m_strTempPrefix.size(), m_strTempPrefix) == 0) {
-            if (m_pDisk->Remove(full)) {
-                line = "\tDeleted:";
-                ++m_nDone;
-            } else {
-                line = "\tError:";
-                ++m_nErrors;
-            }
-            line.append("\t").append(full).append("\r\n");
-            AppendLog(line);
+    // The folder's own Root last: after a stop it still holds the root the rest of the tree is
+    // compared with, so running the same change again finishes the job.
+    if (!ownCvs.empty() && !m_bStop) RewriteInCvsFolder(*folder, ownCvs, path + kSep + ownCvs);
+    if (m_nDone > doneBefore) {
+        if ((error = folder->Sync())) {
+            ++m_nErrors;
+            LogVerdict(Verdict::kError, path, error);
         }
     }
 }
 
-void CToolsCore::RewriteRootFile(std::string path) {
-    if (!m_pDisk->Exists(path)) return;
-    std::string line;
-    if (ReadFirstLine(path) != m_strCurrentRoot) {
-        line = "\tSkipped:";
-        ++m_nSkipped;
-    } else if (WriteText(path, m_strNewRoot)) {
-        line = "\tModified:";
-        ++m_nDone;
-    } else {
-        line = "\tError:";
-        ++m_nErrors;
+void CToolsCore::ScanEntries(Folder& folder, std::string& path, std::string* ownCvs) {
+    const size_t base = path.size();
+    path += kSep;
+    DirEntry entry;
+    for (;;) {
+        PumpEvents();
+        std::error_code error;
+        if (!folder.Next(entry, error)) {
+            if (error) {
+                path.resize(base);
+                ++m_nErrors;
+                LogVerdict(Verdict::kError, path, error);
+            }
+            break;
+        }
+        path.resize(base + 1);
+        path += entry.name;
+
+        if (entry.isFolder) {
+            if (m_nOperation == kChangeRoot && EqualNoCase(entry.name, m_strCvsDirName)) {
+                if (ownCvs && ownCvs->empty()) {
+                    *ownCvs = entry.name;
+                } else {
+                    RewriteInCvsFolder(folder, entry.name, path);
+                }
+            } else {
+                ScanSubfolder(folder, entry.name, path);
+            }
+        } else if (m_nOperation == kChangeRoot) {
+            if (EqualNoCase(entry.name, m_strRootFileName) &&
+                EndsWithNoCase(path, m_strRootSubpath)) {
+                RewriteIn(folder, entry.name, path);
+            }
+        } else if (entry.name.compare(0, m_strTempPrefix.size(), m_strTempPrefix) == 0) {
+            DeleteTemporary(folder, entry.name, path);
+        }
     }
-    line.append("\t").append(path).append("\r\n");
-    AppendLog(line);
+    path.resize(base);
+}
+
+void CToolsCore::ScanSubfolder(Folder& parent, const std::string& name, std::string& path) {
+    if (m_bStop) return;
+    LogFolder(path);
+    std::error_code error;
+    std::unique_ptr<Folder> folder = parent.OpenFolder(name, error);
+    if (!folder) {
+        // One that went away since it was listed has nothing left to walk.
+        if (IsNotFound(error)) return;
+        ++m_nErrors;
+        LogVerdict(Verdict::kError, path, error);
+        return;
+    }
+    ScanEntries(*folder, path, nullptr);
+}
+
+void CToolsCore::DeleteTemporary(Folder& folder, const std::string& name, const std::string& path) {
+    const std::error_code error = folder.Remove(name);
+    if (!error) {
+        ++m_nDone;
+        LogVerdict(Verdict::kDeleted, path);
+    } else {
+        ++m_nErrors;
+        LogVerdict(Verdict::kError, path, error);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Root files
+
+void CToolsCore::RewriteInCvsFolder(Folder& parent, const std::string& name,
+                                    const std::string& path) {
+    std::error_code error;
+    std::unique_ptr<Folder> cvs = parent.OpenFolder(name, error);
+    if (!cvs) {
+        if (IsNotFound(error)) return;
+        // Whether it holds a Root file cannot be told: that is a failure, not an absence.
+        ++m_nErrors;
+        LogVerdict(Verdict::kError, path + kSep + m_strRootFileName, error);
+        return;
+    }
+    const std::string root = FindNoCase(*cvs, m_strRootFileName);
+    if (root.empty()) return;
+    RewriteIn(*cvs, root, path + kSep + root);
+}
+
+void CToolsCore::RewriteIn(Folder& folder, const std::string& name, const std::string& path) {
+    std::error_code error;
+    std::unique_ptr<File> file = folder.OpenFile(name, error);
+    if (!file) {
+        if (IsNotFound(error)) return;
+        ++m_nErrors;
+        LogVerdict(Verdict::kError, path, error);
+        return;
+    }
+    std::string line;
+    bool tooLong = false;
+    if ((error = file->ReadFirstLine(kMaxRootLine, line, tooLong))) {
+        ++m_nErrors;
+        LogVerdict(Verdict::kError, path, error);
+    } else if (tooLong || FromTextMode(std::move(line)) != m_strCurrentRoot) {
+        ++m_nSkipped;
+        LogVerdict(Verdict::kSkipped, path);
+    } else if ((error = WriteTextTo(*file, m_strNewRoot))) {
+        ++m_nErrors;
+        LogVerdict(Verdict::kError, path, error);
+    } else {
+        ++m_nDone;
+        LogVerdict(Verdict::kModified, path);
+    }
+}
+
+std::error_code CToolsCore::WriteTextTo(File& file, std::string_view text) {
+    bool lifted = false;
+    if (file.IsReadOnly()) {
+        if (std::error_code error = file.MakeWritable()) {
+            file.RestoreProtection();
+            return error;
+        }
+        lifted = true;
+    }
+    const std::error_code error = file.Replace(ToTextMode(text));
+    if (error && lifted) file.RestoreProtection();
+    return error;
+}
+
+std::unique_ptr<File> CToolsCore::OpenByPath(const std::string& path,
+                                             std::unique_ptr<Folder>& folder,
+                                             std::error_code& error) {
+    const size_t cut = path.rfind(kSep);
+    const std::string dir = cut == std::string::npos ? std::string(".")
+                            : cut == 0               ? std::string(1, kSep)
+                                                     : path.substr(0, cut);
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    folder = m_pDisk->OpenFolder(dir, error);
+    if (!folder) return nullptr;
+    return folder->OpenFile(name, error);
+}
+
+void CToolsCore::RewriteRootFile(std::string path) {
+    std::error_code error;
+    std::unique_ptr<Folder> folder;
+    if (!OpenByPath(path, folder, error) && IsNotFound(error)) return;
+    if (!folder) {
+        ++m_nErrors;
+        LogVerdict(Verdict::kError, path, error);
+        return;
+    }
+    RewriteIn(*folder, path.substr(path.rfind(kSep) + 1), path);
+}
+
+CToolsCore::RootLine CToolsCore::ReadRootLine(const std::string& path) {
+    RootLine result;
+    std::unique_ptr<Folder> folder;
+    std::unique_ptr<File> file = OpenByPath(path, folder, result.error);
+    result.found = file || !IsNotFound(result.error);
+    if (!file) return result;
+    std::string line;
+    result.error = file->ReadFirstLine(kMaxRootLine, line, result.tooLong);
+    if (!result.error && !result.tooLong) result.line = FromTextMode(std::move(line));
+    return result;
 }
 
 std::string CToolsCore::ReadFirstLine(std::string path) {
-    return FromTextMode(m_pDisk->ReadFirstLine(path));
+    return ReadRootLine(path).line;
 }
 
 bool CToolsCore::WriteText(std::string path, std::string text) {
-    if (m_pDisk->IsReadOnly(path) && !m_pDisk->MakeWritable(path)) return false;
-    return m_pDisk->ReplaceContent(path, ToTextMode(text));
+    std::error_code error;
+    std::unique_ptr<Folder> folder;
+    std::unique_ptr<File> file = OpenByPath(path, folder, error);
+    return file && !WriteTextTo(*file, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names whatever their letter case
+
+std::string CToolsCore::FindNoCase(Folder& folder, std::string_view name) {
+    std::string candidates[3];
+    CandidateSpellings(name, candidates);
+    for (const std::string& candidate : candidates) {
+        if (folder.Exists(candidate)) return candidate;
+    }
+    DirEntry entry;
+    std::error_code error;
+    while (folder.Next(entry, error)) {
+        if (EqualNoCase(entry.name, name)) return entry.name;
+    }
+    return std::string();
+}
+
+std::string CToolsCore::FindNoCase(const std::string& folder, std::string_view name) {
+    std::string candidates[3];
+    CandidateSpellings(name, candidates);
+    for (const std::string& candidate : candidates) {
+        if (m_pDisk->Exists(folder + kSep + candidate)) return candidate;
+    }
+    std::error_code error;
+    if (std::unique_ptr<Folder> open = m_pDisk->OpenFolder(folder, error)) {
+        DirEntry entry;
+        while (open->Next(entry, error)) {
+            if (EqualNoCase(entry.name, name)) return entry.name;
+        }
+    }
+    return std::string();
 }
 
 std::string CToolsCore::ResolveNoCase(const std::string& folder, std::string_view relative) {
@@ -155,21 +300,47 @@ std::string CToolsCore::ResolveNoCase(const std::string& folder, std::string_vie
     return found;
 }
 
-std::string CToolsCore::FindNoCase(const std::string& folder, std::string_view name) {
-    // The spellings CVS itself uses ("CVS", "Root") are tried first; a listing settles the rest.
-    std::string capital(name), upper(name);
-    if (!capital.empty()) capital[0] = Upper(capital[0]);
-    std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
-    for (const std::string& candidate : {capital, upper, std::string(name)}) {
-        if (m_pDisk->Exists(folder + kSep + candidate)) return candidate;
+// ---------------------------------------------------------------------------------------------
+// The log of a run
+
+void CToolsCore::ResetCounters() {
+    m_nDone = 0;
+    m_nErrors = 0;
+    if (m_nOperation == kChangeRoot) m_nSkipped = 0;
+}
+
+const char* CToolsCore::StartLine() const {
+    return m_nOperation == kChangeRoot ? "Starting changing CVSROOT:\r\n\r\n"
+                                       : "Starting deleting of temporary files:\r\n\r\n";
+}
+
+std::string CToolsCore::Summary() const {
+    std::string summary = "\r\nFinished.\r\n\t" + std::to_string(m_nDone);
+    if (m_nOperation == kChangeRoot) {
+        summary += " files processed\r\n\t" + std::to_string(m_nSkipped) + " files skipped";
+    } else {
+        summary += " files deleted";
     }
-    if (std::unique_ptr<DirReader> reader = m_pDisk->OpenDir(folder)) {
-        DirEntry entry;
-        while (reader->Next(entry)) {
-            if (EqualNoCase(entry.name, name)) return entry.name;
-        }
-    }
-    return std::string();
+    summary += "\r\n\t" + std::to_string(m_nErrors) + " errors";
+    return summary;
+}
+
+void CToolsCore::LogFolder(std::string_view path) {
+    m_line.assign("Examining folder:\t");
+    AppendPath(m_line, path);
+    m_line += "\r\n";
+    AppendLog(m_line);
+    OnFolder(path);
+}
+
+void CToolsCore::LogVerdict(Verdict verdict, std::string_view path, const std::error_code& error) {
+    m_line.assign("\t");
+    m_line += VerdictName(verdict);
+    m_line += ":\t";
+    AppendPath(m_line, path);
+    m_line += "\r\n";
+    AppendLog(m_line);
+    OnVerdict(verdict, path, error);
 }
 
 }  // namespace zendra

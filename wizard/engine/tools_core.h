@@ -1,40 +1,68 @@
-// The working-copy operations of the CVS tools wizard: the folder walk and the Root file rewrite.
+// The working-copy operations of the CVS tools: the folder walk and the Root file rewrite.
 //
-// This is the part of the wizard object that knows nothing of widgets. The dialog derives from
-// it and supplies the two hooks: where log text goes, and how pending window events are run
-// while a walk is under way.
+// This is the part of the wizard object that knows nothing of widgets. A front end derives from
+// it and supplies the two hooks: where log text goes, and how pending events are run while a
+// walk is under way. Every file-system action goes through a Disk.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <system_error>
 
 #include "disk.h"
+#include "no_case.h"
+#include "path_display.h"
+#include "text_mode.h"
 
 namespace zendra {
 
+// What a run did with one file, or with a folder it could not walk.
+enum class Verdict { kModified, kSkipped, kDeleted, kError };
+
+// The name of a verdict as the log writes it: "Modified", "Skipped", "Deleted", "Error".
+const char* VerdictName(Verdict verdict);
+
 class CToolsCore {
 public:
+    // The operations, by their index.
+    enum Operation { kChangeRoot = 0, kCleanTemporaries = 1 };
+
+    // The longest first line a Root file may have: no CVSROOT comes near it. A longer one equals
+    // no root, and reading stops there.
+    static constexpr size_t kMaxRootLine = 64 * 1024;
+
     // Works on disk, or on the system's own file system when disk is null.
     explicit CToolsCore(Disk* disk = nullptr);
     virtual ~CToolsCore();
     CToolsCore(const CToolsCore&) = delete;
     CToolsCore& operator=(const CToolsCore&) = delete;
 
-    // Walks a folder tree depth first for the operation m_nOperation (0 change CVSROOT,
-    // 1 clean temporary files), writing one log line per folder and per file acted on.
+    // Walks a folder tree depth first for the operation m_nOperation, writing one log line per
+    // folder and per file acted on. For a change of root, the folder's own Root file is
+    // rewritten last, once the rest of the tree is done, and not at all when the walk was
+    // stopped; then everything written is made durable.
     void ScanFolder(std::string path);
 
     // Rewrites one Root file when its first line equals m_strCurrentRoot; logs the verdict.
     void RewriteRootFile(std::string path);
 
-    // The first line of a text file, line feed included, CR LF read as a line feed.
+    // The first line of a text file, line feed included, CR LF read as a line feed, up to a NUL
+    // byte; empty when it cannot be read.
     std::string ReadFirstLine(std::string path);
 
     // Replaces a file's content with text, a line feed written as CR LF; lifts a read-only
     // protection first. False when the file was left as it was.
     bool WriteText(std::string path, std::string text);
+
+    // The first line of a Root file as ReadFirstLine gives it, and why it could not be had.
+    struct RootLine {
+        std::string line;
+        bool found = false;    // an entry of that path exists
+        bool tooLong = false;  // its first line is longer than kMaxRootLine
+        std::error_code error;
+    };
+    RootLine ReadRootLine(const std::string& path);
 
     // The real path of relative (a path below folder, say "cvs/root") found whatever the letter
     // case of its parts; where nothing matches, folder + separator + relative as given.
@@ -43,12 +71,26 @@ public:
     // The real name of the entry of folder that equals name ignoring case; empty when none does.
     std::string FindNoCase(const std::string& folder, std::string_view name);
 
+    // Sets to zero the counters that the run of m_nOperation reports.
+    void ResetCounters();
+    // The first line of the log of a run of m_nOperation, with an empty line after it.
+    const char* StartLine() const;
+    // The end of the log of a run of m_nOperation: its counters.
+    std::string Summary() const;
+
     // Where log text goes. Every line ends with "\r\n".
     virtual void AppendLog(std::string_view text) = 0;
 
-    // Runs pending window events; called before every entry the walk reads. Whatever runs here
-    // may set m_bStop.
+    // Runs pending events; called before every entry the walk reads. Whatever runs here may
+    // set m_bStop.
     virtual void PumpEvents() = 0;
+
+    // Told of every folder a walk enters and of every verdict, with the real path and, for an
+    // error, its cause; for front ends that report more than the log holds.
+    virtual void OnFolder(std::string_view path) { (void)path; }
+    virtual void OnVerdict(Verdict verdict, std::string_view path, const std::error_code& error) {
+        (void)verdict, (void)path, (void)error;
+    }
 
     // Fixed names.
     const std::string m_strRootSubpath;   // "cvs/root"
@@ -56,10 +98,7 @@ public:
     const std::string m_strTempPrefix;    // ".#."
     const std::string m_strCvsDirName;    // "cvs"
 
-    std::vector<std::string> m_operations;
-    int m_nOperation = 0;
-    int m_nStep = 0;
-    int m_nNextCtrlId = 3000;
+    int m_nOperation = kChangeRoot;
     std::string m_strCurrentRoot;
     std::string m_strNewRoot;
     std::string m_strFolder;
@@ -67,19 +106,31 @@ public:
     int m_nSkipped = 0;
     int m_nErrors = 0;
     bool m_bStop = true;
-    std::string m_strTitle;
 
 protected:
     std::unique_ptr<Disk> m_ownDisk;
     Disk* m_pDisk;
+
+private:
+    // The entries of an open folder whose path is path (a buffer that is extended and restored).
+    // With ownCvs, the first CVS folder met is not handled but its name kept there.
+    void ScanEntries(Folder& folder, std::string& path, std::string* ownCvs);
+    void ScanSubfolder(Folder& parent, const std::string& name, std::string& path);
+    // The Root file of the CVS folder name of parent, path being that CVS folder's path.
+    void RewriteInCvsFolder(Folder& parent, const std::string& name, const std::string& path);
+    // The Root file name of folder, path being its path.
+    void RewriteIn(Folder& folder, const std::string& name, const std::string& path);
+    std::error_code WriteTextTo(File& file, std::string_view text);
+    void DeleteTemporary(Folder& folder, const std::string& name, const std::string& path);
+    // The file at path, opened in its folder, which is kept in folder.
+    std::unique_ptr<File> OpenByPath(const std::string& path, std::unique_ptr<Folder>& folder,
+                                     std::error_code& error);
+    std::string FindNoCase(Folder& folder, std::string_view name);
+
+    void LogFolder(std::string_view path);
+    void LogVerdict(Verdict verdict, std::string_view path, const std::error_code& error = {});
+
+    std::string m_line;  // the log line being formed
 };
-
-// Letter-case-blind comparison of ASCII letters; other bytes compare exactly.
-bool EqualNoCase(std::string_view a, std::string_view b);
-bool EndsWithNoCase(std::string_view text, std::string_view ending);
-
-// Text-mode conversions: a CR LF pair read becomes a line feed; a line feed written is CR LF.
-std::string FromTextMode(std::string raw);
-std::string ToTextMode(std::string_view text);
 
 }  // namespace zendra
