@@ -5,70 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <algorithm>
-
 #include "prompts.h"
 
 namespace zendra::test {
-namespace {
-
-class ListReader : public DirReader {
-public:
-    explicit ListReader(std::vector<DirEntry> entries) : m_entries(std::move(entries)) {}
-    bool Next(DirEntry& entry) override {
-        if (m_next == m_entries.size()) return false;
-        entry = m_entries[m_next++];
-        return true;
-    }
-
-private:
-    std::vector<DirEntry> m_entries;
-    size_t m_next = 0;
-};
-
-}  // namespace
-
-SortedDisk::SortedDisk() : m_system(MakeSystemDisk()) {}
-
-std::unique_ptr<DirReader> SortedDisk::OpenDir(const std::string& path) {
-    std::unique_ptr<DirReader> reader = m_system->OpenDir(path);
-    if (!reader) return nullptr;
-    std::vector<DirEntry> entries;
-    DirEntry entry;
-    while (reader->Next(entry)) {
-        if (entry.name != "." && entry.name != "..") entries.push_back(entry);
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-    return std::make_unique<ListReader>(std::move(entries));
-}
-
-bool SortedDisk::Exists(const std::string& path) {
-    if (!existsBelow.empty() && path.compare(0, existsBelow.size(), existsBelow) == 0) return true;
-    return m_system->Exists(path);
-}
-
-std::string SortedDisk::ReadFirstLine(const std::string& path) {
-    return m_system->ReadFirstLine(path);
-}
-
-bool SortedDisk::IsReadOnly(const std::string& path) {
-    return m_system->IsReadOnly(path);
-}
-
-bool SortedDisk::MakeWritable(const std::string& path) {
-    return m_system->MakeWritable(path);
-}
-
-bool SortedDisk::ReplaceContent(const std::string& path, std::string_view bytes) {
-    if (failReplace.count(path)) return false;
-    return m_system->ReplaceContent(path, bytes);
-}
-
-bool SortedDisk::Remove(const std::string& path) {
-    if (failRemove.count(path)) return false;
-    return m_system->Remove(path);
-}
 
 void HookedDlg::PumpEvents() {
     QCoreApplication::processEvents();

@@ -8,39 +8,18 @@
 
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "disk.h"
-#include "fixture.h"
+#include "test.h"
 #include "tools_dlg.h"
 
 namespace zendra::test {
 
-// The system's file system with folder entries in byte order, "." and ".." left out, and the
-// failures a test asks for.
-class SortedDisk : public Disk {
-public:
-    SortedDisk();
-
-    std::set<std::string> failRemove;   // paths whose removal fails
-    std::set<std::string> failReplace;  // paths whose rewrite fails
-    std::string existsBelow;            // paths starting with this exist, whatever the disk says
-
-    std::unique_ptr<DirReader> OpenDir(const std::string& path) override;
-    bool Exists(const std::string& path) override;
-    std::string ReadFirstLine(const std::string& path) override;
-    bool IsReadOnly(const std::string& path) override;
-    bool MakeWritable(const std::string& path) override;
-    bool ReplaceContent(const std::string& path, std::string_view bytes) override;
-    bool Remove(const std::string& path) override;
-
-private:
-    std::unique_ptr<Disk> m_system;
-};
+// The system's file system with folder entries in byte order and failures on demand.
+using SortedDisk = TestDisk;
 
 // The wizard dialog with a hook in its event pump: every call runs the pending events at once
 // (no throttle) and then onPump with the number of the call.

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "fixture.h"
+#include "test.h"
 #include "gui_support.h"
 #include "prompts.h"
 #include "tools_dlg.h"

@@ -22,27 +22,6 @@
 namespace zendra::test {
 namespace {
 
-const char kCleanStart[] = "Starting deleting of temporary files:\r\n\r\n";
-const char kChangeStart[] = "Starting changing CVSROOT:\r\n\r\n";
-
-std::string CleanSummary(int deleted, int errors) {
-    return "\r\nFinished.\r\n\t" + std::to_string(deleted) + " files deleted\r\n\t" +
-           std::to_string(errors) + " errors";
-}
-
-std::string ChangeSummary(int processed, int skipped, int errors) {
-    return "\r\nFinished.\r\n\t" + std::to_string(processed) + " files processed\r\n\t" +
-           std::to_string(skipped) + " files skipped\r\n\t" + std::to_string(errors) + " errors";
-}
-
-std::string Folder(const std::string& path) {
-    return "Examining folder:\t" + path + "\r\n";
-}
-
-std::string Verdict(const char* verdict, const std::string& path) {
-    return std::string("\t") + verdict + ":\t" + path + "\r\n";
-}
-
 QPushButton* Button(CToolsDlg& dlg, int id) {
     return Ctl<QPushButton>(dlg, id);
 }
@@ -128,11 +107,11 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
     EXPECT_EQ(titleDuringRun, "Change CVSROOT (server binding) (Final operation) ");
     EXPECT_EQ(buttonsDuringRun, "0 0 0");
     EXPECT_EQ(dlg->m_pLog->text(),
-              kChangeStart + Folder(w) + Verdict("Modified", w + "/CVS/Root") + Folder(w + "/a") +
-                  Verdict("Modified", w + "/a/CVS/Root") + Folder(w + "/b") +
-                  Verdict("Skipped", w + "/b/CVS/Root") + Folder(w + "/c") +
+              kChangeStart + Folder(w) + Folder(w + "/a") + Verdict("Modified", w + "/a/CVS/Root") +
+                  Folder(w + "/b") + Verdict("Skipped", w + "/b/CVS/Root") + Folder(w + "/c") +
                   Verdict("Error", w + "/c/CVS/Root") + Folder(w + "/c/d") + Folder(w + "/mycvs") +
-                  Verdict("Modified", w + "/mycvs/Root") + ChangeSummary(3, 1, 1));
+                  Verdict("Modified", w + "/mycvs/Root") + Verdict("Modified", w + "/CVS/Root") +
+                  ChangeSummary(3, 1, 1));
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:root");
     EXPECT_EQ(ReadFile(w + "/a/CVS/Root"), "new:root");
     EXPECT_EQ(ReadFile(w + "/b/CVS/Root"), "other\n");
@@ -237,7 +216,9 @@ TEST_F(StepTest, AFileIsAcceptedForTheCleanup) {
     WriteFile(tmp / "file.txt", "x");
     Start(tmp / "file.txt", 1);
     EXPECT_TRUE(Prompts::shown().empty());
-    EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(tmp / "file.txt") + CleanSummary(0, 0));
+    // A file is no folder to walk: that is said, not passed over.
+    EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(tmp / "file.txt") +
+                                       Verdict("Error", tmp / "file.txt") + CleanSummary(0, 1));
 }
 
 TEST_F(StepTest, FolderTextIsTakenWholeUpToTheLongestPathTheSystemAccepts) {
@@ -254,7 +235,8 @@ TEST_F(StepTest, FolderTextIsTakenWholeUpToTheLongestPathTheSystemAccepts) {
     EXPECT_EQ(Prompts::shown().size(), 1u);
     ASSERT_EQ(dlg->m_nStep, 1);
     EXPECT_EQ(dlg->m_strFolder, longest);
-    EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(longest) + CleanSummary(0, 0));
+    EXPECT_EQ(dlg->m_pLog->text(),
+              kCleanStart + Folder(longest) + Verdict("Error", longest) + CleanSummary(0, 1));
 }
 
 TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {

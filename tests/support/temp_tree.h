@@ -1,13 +1,15 @@
 // Temporary trees on the real file system for the tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 namespace zendra::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it (read-only
-// parts included) when the object goes.
+// parts and trees too deep for a path included) when the object goes.
 class TempDir {
 public:
     TempDir();
@@ -32,5 +34,22 @@ void MakeDirs(const std::string& path);
 bool Exists(const std::string& path);
 // Lists a tree's files and folders relative to root, sorted, folders with a trailing "/".
 std::vector<std::string> ListTree(const std::string& root);
+// The entry's mode bits (type included), not following a link; 0 when there is none.
+mode_t ModeOf(const std::string& path);
+
+// Builds a chain of depth folders named name below root, each holding a temporary file ".#.t"
+// and, when root is given, a CVS/Root with that content. Works below the path length limit too.
+void MakeDeepChain(const std::string& root, int depth, const std::string& name,
+                   const std::string& rootContent = std::string());
+// Counts what is left of such a chain: the levels still holding ".#.t", and those whose CVS/Root
+// holds content.
+struct ChainCount {
+    int levels = 0, temporaries = 0, roots = 0;
+};
+ChainCount CountDeepChain(const std::string& root, const std::string& name,
+                          const std::string& content);
+
+// Removes a tree by walking it with open folders; gives folders their permissions back first.
+void RemoveTree(const std::string& path);
 
 }  // namespace zendra::test

@@ -1,0 +1,221 @@
+// The cleanup of temporary files, the walk it rests on, and the stop flag.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "recorder.h"
+
+namespace zendra::test {
+namespace {
+
+using CleanTest = EngineTest;
+
+TEST_F(CleanTest, DeletesOnlyNamesStartingWithTheTempPrefix) {
+    for (const char* name : {".#.x.c.1.2", ".#.", ".#x.c.1.2", "a.#.b", ".#", "CVS/.#.Entries.1",
+                             "sub/.#.y", "sub/keep.c"}) {
+        WriteFile(dir / name, "x");
+    }
+    MakeDirs(dir / "empty");
+
+    core.Run(1, top);
+
+    EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", top + "/.#.") +
+                            Verdict("Deleted", top + "/.#.x.c.1.2") + Folder(top + "/CVS") +
+                            Verdict("Deleted", top + "/CVS/.#.Entries.1") + Folder(top + "/empty") +
+                            Folder(top + "/sub") + Verdict("Deleted", top + "/sub/.#.y"));
+    EXPECT_EQ(core.m_nDone, 4);
+    EXPECT_EQ(core.m_nErrors, 0);
+    EXPECT_EQ(ListTree(top), (std::vector<std::string>{".#", ".#x.c.1.2", "CVS/", "a.#.b", "empty/",
+                                                       "sub/", "sub/keep.c"}));
+}
+
+TEST_F(CleanTest, ReportsAFailedDeletionAndGoesOn) {
+    WriteFile(dir / ".#.locked", "x");
+    WriteFile(dir / ".#.other", "x");
+    disk.failRemove.insert(top + "/.#.locked");
+
+    core.Run(1, top);
+
+    EXPECT_EQ(core.log, Folder(top) + Verdict("Error", top + "/.#.locked") +
+                            Verdict("Deleted", top + "/.#.other"));
+    EXPECT_EQ(core.m_nDone, 1);
+    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_TRUE(Exists(dir / ".#.locked"));
+    EXPECT_EQ(core.reasons, std::vector<std::string>{top + "/.#.locked: Permission denied"});
+}
+
+TEST_F(CleanTest, FoldersThatCannotBeOpenedAreErrors) {
+    MakeDirs(dir / "closed");
+    WriteFile(dir / "closed/.#.x", "x");
+    WriteFile(dir / "open/.#.y", "x");
+    disk.failOpenDir.insert(top + "/closed");
+
+    core.Run(1, top);
+
+    // Its files were never looked at: that is a failure, not an empty folder.
+    EXPECT_EQ(core.log, Folder(top) + Folder(top + "/closed") + Verdict("Error", top + "/closed") +
+                            Folder(top + "/open") + Verdict("Deleted", top + "/open/.#.y"));
+    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_EQ(core.m_nDone, 1);
+
+    core.log.clear();
+    core.Run(1, top + "/missing");
+    EXPECT_EQ(core.log, Folder(top + "/missing") + Verdict("Error", top + "/missing"));
+    EXPECT_EQ(core.m_nErrors, 1);
+}
+
+TEST_F(CleanTest, AnEmptyFolderGivesItsLineOnly) {
+    MakeDirs(dir / "empty");
+    core.Run(1, dir / "empty");
+    EXPECT_EQ(core.log, Folder(dir / "empty"));
+    EXPECT_EQ(core.m_nDone + core.m_nErrors, 0);
+}
+
+TEST_F(CleanTest, TrailingSeparatorsAreDroppedBeforeLoggingAndJoining) {
+    WriteFile(dir / "a/.#.t", "x");
+    core.Run(1, top + "/a///");
+    EXPECT_EQ(core.log, Folder(top + "/a") + Verdict("Deleted", top + "/a/.#.t"));
+}
+
+TEST_F(CleanTest, NamesThatAreNotUtf8AreActedOnAndShownByteByByte) {
+    const std::string odd = "caf\xe9-\xff";
+    WriteFile(dir / (odd + "/.#." + odd), "x");
+    core.Run(1, top);
+    EXPECT_EQ(core.log, Folder(top) + Folder(top + "/caf\\xE9-\\xFF") +
+                            Verdict("Deleted", top + "/caf\\xE9-\\xFF/.#.caf\\xE9-\\xFF"));
+    EXPECT_FALSE(Exists(dir / (odd + "/.#." + odd)));
+}
+
+TEST_F(CleanTest, ANameWithALineBreakCannotForgeALogLine) {
+    const std::string forged = ".#.x\n\tDeleted:\tpasswd";
+    const std::string tabbed = ".#.a\tb\\c\r";
+    WriteFile(dir / forged, "x");
+    WriteFile(dir / tabbed, "x");
+    WriteFile(dir / "plain\\name/.#.y", "x");
+
+    core.Run(1, top);
+
+    // One entry is one line; a backslash doubles only where a name needs escaping.
+    EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", top + "/.#.a\\tb\\\\c\\r") +
+                            Verdict("Deleted", top + "/.#.x\\n\\tDeleted:\\tpasswd") +
+                            Folder(top + "/plain\\name") +
+                            Verdict("Deleted", top + "/plain\\name/.#.y"));
+    EXPECT_FALSE(Exists(dir / forged));
+    EXPECT_FALSE(Exists(dir / tabbed));
+}
+
+TEST_F(CleanTest, LinksAreNeverFollowedNorDeletedThrough) {
+    TempDir outside;
+    WriteFile(outside / ".#.precious", "keep");
+    MakeDirs(dir / "tree");
+    ASSERT_EQ(symlink(top.c_str(), (dir / "tree/loop").c_str()), 0);  // a cycle
+    ASSERT_EQ(symlink(outside.path().c_str(), (dir / "tree/away").c_str()), 0);
+    ASSERT_EQ(symlink((outside / ".#.precious").c_str(), (dir / "tree/.#.link").c_str()), 0);
+
+    core.Run(1, dir / "tree");
+
+    // The link named like a temporary file goes; what it pointed at stays.
+    EXPECT_EQ(core.log, Folder(dir / "tree") + Verdict("Deleted", dir / "tree/.#.link"));
+    EXPECT_EQ(ReadFile(outside / ".#.precious"), "keep");
+    EXPECT_TRUE(Exists(dir / "tree/loop"));
+}
+
+TEST_F(CleanTest, AReadOnlyTemporaryFileIsAnErrorAndStays) {
+    WriteFile(dir / ".#.protected", "x");
+    WriteFile(dir / ".#.plain", "x");
+    ASSERT_EQ(chmod((dir / ".#.protected").c_str(), 0444), 0);
+
+    core.Run(1, top);
+
+    EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", top + "/.#.plain") +
+                            Verdict("Error", top + "/.#.protected"));
+    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_TRUE(Exists(dir / ".#.protected"));
+    EXPECT_EQ(core.reasons, std::vector<std::string>{top + "/.#.protected: File is read-only"});
+}
+
+TEST_F(CleanTest, AsAnUnprivilegedUserOnlyFilesItMayWriteAreDeleted) {
+    if (!CanSwitchUser()) GTEST_SKIP() << "needs root to run as another user";
+    const std::string pub = dir / "pub";
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        bool deleted;
+    } cases[] = {
+        {".#.mine-ro", kNobody, 0444, false},  // ours, owner's write bit off
+        {".#.mine-rw", kNobody, 0644, true},
+        {".#.roots-rw", 0, 0644, false},  // not ours, and we may not write it
+        {".#.roots-open", 0, 0666, true},
+    };
+    for (const Case& c : cases) {
+        WriteFile(pub + "/" + c.name, "x");
+        ASSERT_EQ(chown((pub + "/" + c.name).c_str(), c.owner, kNoGroup), 0);
+        ASSERT_EQ(chmod((pub + "/" + c.name).c_str(), c.mode), 0);
+    }
+    ASSERT_EQ(symlink("/etc/hostname", (pub + "/.#.link").c_str()), 0);
+    ASSERT_EQ(chmod(top.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(pub.c_str(), 0777), 0);  // anyone may remove entries here
+
+    const std::string log = RunAsNobody([&] {
+        TestDisk nobodyDisk;
+        Recorder nobody(&nobodyDisk);
+        nobody.Run(1, pub);
+        return nobody.log;
+    });
+
+    EXPECT_EQ(log, Folder(pub) + Verdict("Deleted", pub + "/.#.link") +
+                       Verdict("Error", pub + "/.#.mine-ro") +
+                       Verdict("Deleted", pub + "/.#.mine-rw") +
+                       Verdict("Deleted", pub + "/.#.roots-open") +
+                       Verdict("Error", pub + "/.#.roots-rw"));
+    for (const Case& c : cases)
+        EXPECT_EQ(Exists(pub + "/" + c.name), !c.deleted) << c.name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stop flag and the event hook
+
+TEST_F(CleanTest, ARaisedStopFlagWritesNothing) {
+    WriteFile(dir / ".#.x", "x");
+    core.m_bStop = true;
+    core.ScanFolder(top);
+    EXPECT_EQ(core.log, "");
+    EXPECT_TRUE(Exists(dir / ".#.x"));
+}
+
+TEST_F(CleanTest, AStopTakesEffectAtTheNextFolderEntered) {
+    // top: .#.1, a/{.#.2, deep/.#.3, .#.4}, b/.#.5, .#.6 -- stop while inside a.
+    for (const char* name :
+         {".#.1", "a/.#.2", "a/deep/.#.3", "a/z.#.4", "a/.#.4", "b/.#.5", ".#.6"}) {
+        WriteFile(dir / name, "x");
+    }
+    core.onPump = [&](Recorder& r) {
+        if (r.log.find(Verdict("Deleted", dir / "a/.#.2")) != std::string::npos) r.m_bStop = true;
+    };
+
+    core.Run(1, top);
+
+    // The folders already entered finish their own entries; no other folder is entered.
+    EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", top + "/.#.1") +
+                            Verdict("Deleted", top + "/.#.6") + Folder(top + "/a") +
+                            Verdict("Deleted", top + "/a/.#.2") +
+                            Verdict("Deleted", top + "/a/.#.4"));
+    EXPECT_TRUE(Exists(dir / "a/deep/.#.3"));
+    EXPECT_TRUE(Exists(dir / "b/.#.5"));
+    EXPECT_EQ(core.m_nDone, 4);
+}
+
+TEST_F(CleanTest, EventsArePumpedBeforeEveryEntry) {
+    for (int i = 0; i < 5; ++i)
+        WriteFile(dir / ("f" + std::to_string(i)), "x");
+    MakeDirs(dir / "sub");
+    int entriesSeen = 0;
+    core.onPump = [&](Recorder&) { ++entriesSeen; };
+    core.Run(1, top);
+    // Six entries in top, none in sub: a turn before each read, the last (empty) read included.
+    EXPECT_EQ(entriesSeen, 6 + 1 + 1);
+}
+
+}  // namespace
+}  // namespace zendra::test

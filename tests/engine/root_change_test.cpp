@@ -1,0 +1,496 @@
+// The change of CVSROOT: which Root files are found, compared and rewritten, and how.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "recorder.h"
+
+namespace zendra::test {
+namespace {
+
+class RootChangeTest : public EngineTest {
+protected:
+    void SetUp() override {
+        core.m_strCurrentRoot = oldRoot;
+        core.m_strNewRoot = newRoot;
+    }
+    const std::string oldRoot = ":pserver:anon@old.example.org:/cvs\n";
+    const std::string newRoot = ":ext:me@new.example.org:/srv/cvs";
+};
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st;
+}
+
+std::string Sh(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            out.append(chunk, got);
+        if (pclose(pipe) != 0) out += "<failed>";
+    }
+    return out;
+}
+
+TEST_F(RootChangeTest, RewritesMatchingRootFilesWithoutEnteringCvsFolders) {
+    WriteFile(dir / "CVS/Root", oldRoot);
+    WriteFile(dir / "CVS/Entries", "/a.c/1.1///\n");
+    WriteFile(dir / "CVS/sub/CVS/Root", oldRoot);  // inside a CVS folder: never reached
+    WriteFile(dir / "lib/CVS/Root", ":local:/elsewhere\n");
+    WriteFile(dir / "lib/CVS/Repository", "mod/lib\n");
+    MakeDirs(dir / "nocvs/CVS");             // a CVS folder without Root: nothing at all
+    WriteFile(dir / "mycvs/Root", oldRoot);  // "cvs/root" is an ending, not a folder name
+    WriteFile(dir / "src/Root", oldRoot);    // a Root outside a CVS folder is left alone
+
+    core.Run(0, top);
+
+    // The folder's own Root comes last, once the rest of the tree is done.
+    EXPECT_EQ(core.log, Folder(top) + Folder(top + "/lib") +
+                            Verdict("Skipped", top + "/lib/CVS/Root") + Folder(top + "/mycvs") +
+                            Verdict("Modified", top + "/mycvs/Root") + Folder(top + "/nocvs") +
+                            Folder(top + "/src") + Verdict("Modified", top + "/CVS/Root"));
+    EXPECT_EQ(core.m_nDone, 2);
+    EXPECT_EQ(core.m_nSkipped, 1);
+    EXPECT_EQ(core.m_nErrors, 0);
+    EXPECT_EQ(ReadFile(dir / "CVS/Root"), newRoot);
+    EXPECT_EQ(ReadFile(dir / "CVS/sub/CVS/Root"), oldRoot);
+    EXPECT_EQ(ReadFile(dir / "lib/CVS/Root"), ":local:/elsewhere\n");
+    EXPECT_EQ(ReadFile(dir / "src/Root"), oldRoot);
+    EXPECT_EQ(ReadFile(dir / "CVS/Entries"), "/a.c/1.1///\n");
+    EXPECT_EQ(disk.syncCalls, 1);  // what was written is made durable, once
+}
+
+TEST_F(RootChangeTest, AStoppedChangeLeavesTheOwnRootSoThatRunningItAgainFinishesTheJob) {
+    WriteFile(dir / "CVS/Root", oldRoot);
+    for (int i = 0; i < 40; ++i)
+        WriteFile(dir / ("m" + std::to_string(100 + i) + "/CVS/Root"), oldRoot);
+    core.onPump = [](Recorder& r) {
+        if (r.m_nDone == 10) r.m_bStop = true;
+    };
+
+    core.Run(0, top);
+
+    EXPECT_EQ(core.m_nDone, 10);
+    EXPECT_EQ(ReadFile(dir / "CVS/Root"), oldRoot) << "the own Root was rewritten after a stop";
+    EXPECT_EQ(core.log.find(top + "/CVS/Root"), std::string::npos);
+
+    // The wizard shows the folder's own root again and runs the same change.
+    core.onPump = nullptr;
+    core.m_strCurrentRoot = core.ReadFirstLine(core.ResolveNoCase(top, core.m_strRootSubpath));
+    ASSERT_EQ(core.m_strCurrentRoot, oldRoot);
+    core.log.clear();
+    core.Run(0, top);
+
+    EXPECT_EQ(core.m_nDone, 31);
+    EXPECT_EQ(core.m_nSkipped, 10);  // the ten already done
+    EXPECT_EQ(ReadFile(dir / "CVS/Root"), newRoot);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(ReadFile(dir / ("m" + std::to_string(100 + i) + "/CVS/Root")), newRoot) << i;
+    EXPECT_EQ(core.log.substr(core.log.size() - Verdict("Modified", top + "/CVS/Root").size()),
+              Verdict("Modified", top + "/CVS/Root"));
+}
+
+TEST_F(RootChangeTest, NothingWrittenNothingSynced) {
+    WriteFile(dir / "CVS/Root", ":local:/other\n");
+    core.Run(0, top);
+    EXPECT_EQ(core.m_nSkipped, 1);
+    EXPECT_EQ(disk.syncCalls, 0);
+}
+
+TEST_F(RootChangeTest, FindsTheRootFileWhateverTheLetterCase) {
+    const std::vector<std::string> spellings = {"CVS/Root", "cvs/root", "Cvs/rOOt", "cVs/ROOT"};
+    for (size_t i = 0; i < spellings.size(); ++i) {
+        WriteFile(dir / ("m" + std::to_string(i) + "/" + spellings[i]), oldRoot);
+    }
+
+    core.Run(0, top);
+
+    EXPECT_EQ(core.m_nDone, 4) << core.log;
+    for (size_t i = 0; i < spellings.size(); ++i) {
+        const std::string real = dir / ("m" + std::to_string(i) + "/" + spellings[i]);
+        EXPECT_EQ(ReadFile(real), newRoot) << real;
+        EXPECT_NE(core.log.find(Verdict("Modified", real)), std::string::npos) << core.log;
+    }
+    EXPECT_EQ(core.ResolveNoCase(dir / "m2", "cvs/root"), dir / "m2/Cvs/rOOt");
+    EXPECT_EQ(core.ResolveNoCase(top, "cvs/root"), top + "/cvs/root");  // nothing there
+}
+
+TEST_F(RootChangeTest, ARootFileStartingTheWalkInsideACvsFolderIsFound) {
+    WriteFile(dir / "CVS/Root", oldRoot);
+    core.Run(0, dir / "CVS");
+    EXPECT_EQ(core.log, Folder(dir / "CVS") + Verdict("Modified", dir / "CVS/Root"));
+}
+
+TEST_F(RootChangeTest, ComparesTheFirstLineExactlyAndReplacesTheWholeFile) {
+    const std::string longLine(CToolsCore::kMaxRootLine, 'r');
+    struct Case {
+        std::string content;
+        std::string current;
+        bool rewritten;
+    } cases[] = {
+        {"a:/r\r\n", "a:/r\n", true},  // CR LF as a Windows checkout writes it
+        {"a:/r\n", "a:/r\n", true},
+        {"a:/r\nsecond\nthird\n", "a:/r\n", true},  // only the first line counts
+        {"a:/r", "a:/r", true},                     // as an earlier run leaves it
+        {"a:/r", "a:/r\n", false},
+        {"a:/r\n", "a:/r", false},
+        {"A:/R\n", "a:/r\n", false},   // letter case counts
+        {"a:/r \n", "a:/r\n", false},  // so do blanks
+        {"", "", true},
+        {"", "a:/r\n", false},
+        {std::string("a:/r\0junk\n", 10), "a:/r", true},  // the line ends at a NUL byte
+        {std::string("a:/r\0junk\n", 10), "a:/r\n", false},
+        {std::string("a:/r\r\0\n", 7), "a:/r\r", true},
+        {std::string("\0a:/r\n", 6), "", true},
+        {longLine + "\n", longLine + "\n", false},  // longer than any root: never equal
+        {longLine, longLine, true},                 // the longest line there can be
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir / ("c" + std::to_string(n++) + "/CVS/Root");
+        WriteFile(path, c.content);
+        core.m_strCurrentRoot = c.current;
+        core.log.clear();
+        core.m_nDone = core.m_nSkipped = core.m_nErrors = 0;
+        core.RewriteRootFile(path);
+        EXPECT_EQ(core.log, Verdict(c.rewritten ? "Modified" : "Skipped", path)) << n;
+        EXPECT_EQ(ReadFile(path), c.rewritten ? newRoot : c.content) << n;
+    }
+}
+
+TEST_F(RootChangeTest, AMissingRootFileGivesNoLine) {
+    core.RewriteRootFile(dir / "CVS/Root");
+    EXPECT_EQ(core.log, "");
+    EXPECT_EQ(core.m_nDone + core.m_nSkipped + core.m_nErrors, 0);
+    EXPECT_FALSE(core.WriteText(dir / "CVS/Root", "x"));
+    EXPECT_FALSE(Exists(dir / "CVS/Root"));
+}
+
+TEST_F(RootChangeTest, AReadOnlyRootFileIsRewrittenAndLeftWritable) {
+    const std::string path = dir / "CVS/Root";
+    WriteFile(path, oldRoot);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+
+    core.RewriteRootFile(path);
+
+    EXPECT_EQ(core.log, Verdict("Modified", path));
+    EXPECT_EQ(ReadFile(path), newRoot);
+    EXPECT_EQ(ModeOf(path) & 0777, 0644u);
+}
+
+TEST_F(RootChangeTest, AProtectionThatCannotBeLiftedIsAnError) {
+    const std::string path = dir / "CVS/Root";
+    WriteFile(path, oldRoot);
+    disk.forceReadOnly.insert(path);
+    disk.failMakeWritable.insert(path);
+
+    core.RewriteRootFile(path);
+
+    EXPECT_EQ(core.log, Verdict("Error", path));
+    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_EQ(ReadFile(path), oldRoot);
+}
+
+TEST_F(RootChangeTest, AFailedRewriteOfAReadOnlyRootGivesItsProtectionBack) {
+    const std::string path = dir / "CVS/Root";
+    WriteFile(path, oldRoot);
+    ASSERT_EQ(chmod(path.c_str(), 0440), 0);
+    disk.failReplace.insert(path);
+
+    core.RewriteRootFile(path);
+
+    EXPECT_EQ(core.log, Verdict("Error", path));
+    EXPECT_EQ(ModeOf(path) & 07777, 0440u);
+    EXPECT_EQ(ReadFile(path), oldRoot);
+}
+
+TEST_F(RootChangeTest, AWriteThatFailsHalfwayLeavesTheOldContentAndItsMode) {
+    const std::string path = dir / "CVS/Root";
+    WriteFile(path, oldRoot);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    core.m_strNewRoot = std::string(4000, 'n');
+
+    // The file-size limit makes the real write stop after a few bytes.
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    core.RewriteRootFile(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(core.log, Verdict("Error", path));
+    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_EQ(ReadFile(path), oldRoot);
+    EXPECT_EQ(ModeOf(path) & 07777, 0444u);
+    EXPECT_EQ(ListTree(dir / "CVS"), std::vector<std::string>{"Root"});  // no leftovers
+}
+
+TEST_F(RootChangeTest, ARewriteKeepsTheFileModeAndLeavesNoTemporaryFile) {
+    const std::string path = dir / "CVS/Root";
+    WriteFile(path, oldRoot);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    core.RewriteRootFile(path);
+    EXPECT_EQ(ModeOf(path) & 07777, 0640u);
+    EXPECT_EQ(ListTree(dir / "CVS"), std::vector<std::string>{"Root"});
+}
+
+TEST_F(RootChangeTest, ARewriteKeepsOwnerGroupAclAndExtendedAttributes) {
+    if (!CanSwitchUser()) GTEST_SKIP() << "needs root to give files to another user";
+    const std::string path = dir / "CVS/Root";
+    WriteFile(path, oldRoot);
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNoGroup), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(setxattr(path.c_str(), "user.zendra.note", "kept", 4, 0), 0);
+    // An ACL whose mask keeps the group entry from writing.
+    const bool haveAcl = Sh("setfacl -m u:daemon:rw,g::rw,m::r '" + path + "' 2>&1").empty();
+    const std::string aclBefore = haveAcl ? Sh("getfacl -cp '" + path + "'") : "";
+    const struct stat before = StatOf(path);
+
+    core.RewriteRootFile(path);
+
+    EXPECT_EQ(core.log, Verdict("Modified", path));
+    EXPECT_EQ(ReadFile(path), newRoot);
+    const struct stat after = StatOf(path);
+    EXPECT_EQ(after.st_uid, kNobody);
+    EXPECT_EQ(after.st_gid, kNoGroup);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    char value[16] = {};
+    EXPECT_EQ(getxattr(path.c_str(), "user.zendra.note", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+    if (haveAcl) {
+        EXPECT_EQ(Sh("getfacl -cp '" + path + "'"), aclBefore);
+    }
+}
+
+TEST_F(RootChangeTest, ARewriteDoesNotTakeTheFolderDefaultAcl) {
+    const std::string path = dir / "CVS/Root";
+    WriteFile(path, oldRoot);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    if (!Sh("setfacl -d -m u:daemon:rwx '" + dir / "CVS" + "' 2>&1").empty())
+        GTEST_SKIP() << "setfacl is not available here";
+    const std::string aclBefore = Sh("getfacl -cp '" + path + "'");
+
+    core.RewriteRootFile(path);
+
+    EXPECT_EQ(ReadFile(path), newRoot);
+    EXPECT_EQ(Sh("getfacl -cp '" + path + "'"), aclBefore);
+    EXPECT_EQ(ModeOf(path) & 07777, 0644u);
+}
+
+TEST_F(RootChangeTest, ARootWithSeveralHardLinksIsWrittenInPlace) {
+    const std::string path = dir / "CVS/Root", other = dir / "shared-root";
+    WriteFile(path, oldRoot + "second line\n");
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    const ino_t inode = StatOf(path).st_ino;
+
+    core.RewriteRootFile(path);
+
+    EXPECT_EQ(core.log, Verdict("Modified", path));
+    EXPECT_EQ(ReadFile(path), newRoot);
+    EXPECT_EQ(ReadFile(other), newRoot);
+    EXPECT_EQ(StatOf(path).st_ino, inode);
+}
+
+TEST_F(RootChangeTest, AsAnUnprivilegedUserRootsOfOthersAreWrittenInPlaceOrRefused) {
+    if (!CanSwitchUser()) GTEST_SKIP() << "needs root to run as another user";
+    struct Case {
+        const char* folder;
+        uid_t owner;
+        mode_t mode;
+        mode_t cvsMode;  // of the CVS folder, owned by root
+        const char* verdict;
+    } cases[] = {
+        {"a-roots-writable", 0, 0666, 0777, "Modified"},  // in place: root stays the owner
+        {"b-mine-in-roots-folder", kNobody, 0644, 0755, "Modified"},  // no temporary there
+        {"c-roots-protected", 0, 0644, 0777, "Error"},
+        {"d-mine-unreadable", kNobody, 0000, 0777, "Error"},  // never compared, even with ""
+        {"e-closed-folder", kNobody, 0644, 0000, "Error"},
+    };
+    ASSERT_EQ(chmod(top.c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        const std::string cvs = dir / (std::string(c.folder) + "/CVS");
+        WriteFile(cvs + "/Root", "");
+        ASSERT_EQ(chown((cvs + "/Root").c_str(), c.owner, kNoGroup), 0);
+        ASSERT_EQ(chmod((cvs + "/Root").c_str(), c.mode), 0);
+        ASSERT_EQ(chmod(cvs.c_str(), c.cvsMode), 0);
+    }
+
+    const std::string log = RunAsNobody([&] {
+        TestDisk nobodyDisk;
+        Recorder nobody(&nobodyDisk);
+        nobody.m_strCurrentRoot = "";  // what an unreadable file would wrongly give
+        nobody.m_strNewRoot = newRoot;
+        nobody.Run(0, top);
+        return nobody.log;
+    });
+
+    std::string expected = Folder(top);
+    for (const Case& c : cases) {
+        const std::string root = top + "/" + c.folder + "/CVS/" +
+                                 (std::string(c.folder) == "e-closed-folder" ? "root" : "Root");
+        expected += Folder(top + "/" + c.folder) + Verdict(c.verdict, root);
+    }
+    EXPECT_EQ(log, expected);
+    for (const Case& c : cases) {
+        const std::string cvs = dir / (std::string(c.folder) + "/CVS");
+        chmod(cvs.c_str(), 0755);
+        const struct stat st = StatOf(cvs + "/Root");
+        EXPECT_EQ(st.st_uid, c.owner) << c.folder;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.folder;
+        EXPECT_EQ(ReadFile(cvs + "/Root"), std::string(c.verdict) == "Modified" ? newRoot : "")
+            << c.folder;
+        EXPECT_EQ(ListTree(cvs), std::vector<std::string>{"Root"}) << c.folder;
+    }
+}
+
+TEST_F(RootChangeTest, RootEntriesThatAreNotRegularFilesAreNeverOpenedNorWritten) {
+    TempDir outside;
+    WriteFile(outside / "target", oldRoot);
+    MakeDirs(dir / "dir/CVS/Root");
+    MakeDirs(dir / "fifo/CVS");
+    ASSERT_EQ(mkfifo((dir / "fifo/CVS/Root").c_str(), 0644), 0);  // reading it would block
+    MakeDirs(dir / "link/CVS");
+    ASSERT_EQ(symlink((outside / "target").c_str(), (dir / "link/CVS/Root").c_str()), 0);
+
+    core.m_strCurrentRoot = "";  // would match what cannot be read: writing must still refuse
+    core.Run(0, top);
+
+    EXPECT_EQ(core.log, Folder(top) + Folder(top + "/dir") +
+                            Verdict("Error", dir / "dir/CVS/Root") + Folder(top + "/fifo") +
+                            Verdict("Error", dir / "fifo/CVS/Root") + Folder(top + "/link") +
+                            Verdict("Error", dir / "link/CVS/Root"));
+    EXPECT_EQ(core.m_nErrors, 3);
+    EXPECT_EQ(ReadFile(outside / "target"), oldRoot);
+    EXPECT_EQ(core.ReadFirstLine(dir / "link/CVS/Root"), "");
+    EXPECT_EQ(core.reasons, (std::vector<std::string>{dir / "dir/CVS/Root: Not a regular file",
+                                                      dir / "fifo/CVS/Root: Not a regular file",
+                                                      dir / "link/CVS/Root: Is a symbolic link"}));
+}
+
+TEST_F(RootChangeTest, ARootThatCannotBeOpenedIsAnErrorAndNeverCompared) {
+    WriteFile(dir / "a/CVS/Root", "");
+    disk.failOpenFile.insert(dir / "a/CVS/Root");
+    core.m_strCurrentRoot = "";
+    core.Run(0, top);
+    EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") + Verdict("Error", dir / "a/CVS/Root"));
+    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_EQ(ReadFile(dir / "a/CVS/Root"), "");
+}
+
+TEST_F(RootChangeTest, AHugeRootFileIsReadUpToItsFirstLineOnly) {
+    const std::string path = dir / "CVS/Root";
+    WriteFile(path, oldRoot);
+    // 16 GiB more, sparse: reading it all would take minutes and the memory of the machine.
+    ASSERT_EQ(truncate(path.c_str(), 16LL << 30), 0);
+    EXPECT_EQ(core.ReadFirstLine(path), oldRoot);
+    core.RewriteRootFile(path);
+    EXPECT_EQ(core.log, Verdict("Modified", path));
+    EXPECT_EQ(ReadFile(path), newRoot);
+}
+
+TEST_F(RootChangeTest, AHugeRootWithoutALineEndIsSkippedInBoundedMemory) {
+    const std::string path = dir / "CVS/Root";
+    // Text with no line end past the bound, then 6 GiB more of the file.
+    WriteFile(path, std::string(CToolsCore::kMaxRootLine + 100, 'r'));
+    ASSERT_EQ(truncate(path.c_str(), 6LL << 30), 0);
+
+    // In a child held to 1 GiB of address space: reading the line whole would end it.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 1024L << 20;
+        setrlimit(RLIMIT_AS, &limit);
+        core.m_strCurrentRoot = std::string(CToolsCore::kMaxRootLine + 100, 'r');
+        core.RewriteRootFile(path);
+        _exit(core.log == Verdict("Skipped", path) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(StatOf(path).st_size, 6LL << 30);
+}
+
+TEST_F(RootChangeTest, WriteTextWritesLineFeedsAsCrLf) {
+    const std::string path = dir / "f";
+    WriteFile(path, "old\nlines\n");
+    ASSERT_TRUE(core.WriteText(path, "one\ntwo"));
+    EXPECT_EQ(ReadFile(path), "one\r\ntwo");
+    EXPECT_EQ(core.ReadFirstLine(path), "one\n");
+}
+
+TEST_F(RootChangeTest, ReadRootLineTellsWhyALineCannotBeHad) {
+    WriteFile(dir / "ok/CVS/Root", oldRoot);
+    WriteFile(dir / "long/CVS/Root", std::string(CToolsCore::kMaxRootLine + 1, 'x'));
+    MakeDirs(dir / "folder/CVS/Root");
+
+    CToolsCore::RootLine ok = core.ReadRootLine(dir / "ok/CVS/Root");
+    EXPECT_TRUE(ok.found && !ok.error && !ok.tooLong);
+    EXPECT_EQ(ok.line, oldRoot);
+    EXPECT_TRUE(core.ReadRootLine(dir / "long/CVS/Root").tooLong);
+    CToolsCore::RootLine folder = core.ReadRootLine(dir / "folder/CVS/Root");
+    EXPECT_TRUE(folder.found);
+    EXPECT_EQ(folder.error, MakeError(DiskError::kNotRegularFile));
+    EXPECT_FALSE(core.ReadRootLine(dir / "none/CVS/Root").found);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A real working copy made by the cvs client
+
+class CvsWorkingCopy : public ::testing::Test {
+protected:
+    static bool HaveCvs() { return std::system("command -v cvs >/dev/null 2>&1") == 0; }
+    static int Run(const std::string& command) { return std::system(command.c_str()); }
+    TempDir dir;
+};
+
+TEST_F(CvsWorkingCopy, ChangingTheRootKeepsTheCheckoutUsableAgainstTheNewRepository) {
+    if (!HaveCvs()) GTEST_SKIP() << "the cvs client is not installed";
+    const std::string repo = dir / "repo", moved = dir / "moved", src = dir / "src";
+    WriteFile(src + "/a.c", "int a;\n");
+    WriteFile(src + "/lib/b.c", "int b;\n");
+    ASSERT_EQ(Run("cd '" + dir.path() + "' && cvs -Q -d '" + repo + "' init && cd '" + src +
+                  "' && cvs -Q -d '" + repo + "' import -m start mod vendor start && cd '" +
+                  dir.path() + "' && cvs -Q -d '" + repo + "' checkout mod"),
+              0);
+    const std::string wc = dir / "mod";
+    WriteFile(wc + "/.#.a.c.1.1", "merge leftover");
+    ASSERT_EQ(Run("mv '" + repo + "' '" + moved + "'"), 0);
+
+    Recorder core;
+    core.m_strCurrentRoot = core.ReadFirstLine(core.ResolveNoCase(wc, core.m_strRootSubpath));
+    ASSERT_EQ(core.m_strCurrentRoot, repo + "\n");
+    core.m_strNewRoot = moved;
+    core.Run(0, wc);
+    EXPECT_EQ(core.m_nDone, 2) << core.log;  // mod/CVS/Root and mod/lib/CVS/Root
+    EXPECT_EQ(core.m_nErrors, 0);
+
+    core.Run(1, wc);
+    EXPECT_EQ(core.m_nDone, 1) << core.log;
+    EXPECT_FALSE(Exists(wc + "/.#.a.c.1.1"));
+
+    // cvs itself reads the rewritten Root files (which have no line end) and reaches the
+    // repository at its new place.
+    WriteFile(wc + "/a.c", "int a = 1;\n");
+    EXPECT_EQ(Run("cd '" + wc + "' && cvs -Q commit -m change >/dev/null 2>&1"), 0);
+    EXPECT_EQ(Run("cd '" + dir.path() + "' && cvs -Q -d '" + moved +
+                  "' checkout -d again mod >/dev/null 2>&1"),
+              0);
+    EXPECT_EQ(ReadFile(dir / "again/a.c"), "int a = 1;\n");
+}
+
+}  // namespace
+}  // namespace zendra::test

@@ -1,0 +1,244 @@
+// A walk cannot be led out of its tree by whatever changes under it, walks trees of any depth,
+// and reports what it could not do.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+#include "recorder.h"
+
+namespace zendra::test {
+namespace {
+
+const std::string kOld = ":pserver:anon@old.example.org:/cvs\n";
+const std::string kNew = ":ext:me@new.example.org:/srv/cvs";
+
+// Everything about a tree that a walk could change: each entry's kind, owner, mode and content.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> snapshot;
+    for (const std::string& name : ListTree(root)) {
+        struct stat st {};
+        lstat((root + "/" + name).c_str(), &st);
+        snapshot[name] = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + ":" +
+                         std::to_string(st.st_gid) + " " +
+                         (S_ISREG(st.st_mode) ? ReadFile(root + "/" + name) : "");
+    }
+    return snapshot;
+}
+
+// Names below root that a rewrite would give its temporary files.
+std::vector<std::string> Temporaries(const std::string& root) {
+    std::vector<std::string> found;
+    for (const std::string& name : ListTree(root)) {
+        if (name.find("/.#.Root.") != std::string::npos || name.rfind(".#.Root.", 0) == 0)
+            found.push_back(name);
+    }
+    return found;
+}
+
+void WriteAt(int dirFd, const char* name, const std::string& bytes) {
+    const int fd = openat(dirFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+    if (fd < 0) return;
+    if (write(fd, bytes.data(), bytes.size()) < 0) perror("write");
+    close(fd);
+}
+
+struct RaceCase {
+    const char* name;
+    int operation;
+    // The real folder and the link that trade places, below the tree.
+    const char* real;
+    const char* link;
+};
+
+class WalkRace : public ::testing::TestWithParam<RaceCase> {};
+
+TEST_P(WalkRace, AFolderSwappedForALinkAtAnyInstantIsNeverFollowed) {
+    const RaceCase& c = GetParam();
+    TempDir dir, outside;
+    const std::string tree = dir / "tree";
+    // Outside: what a followed link would reach, owned by root in a tree owned by someone else.
+    for (int i = 0; i < 20; ++i)
+        WriteFile(outside / (".#.precious" + std::to_string(i)), "keep");
+    WriteFile(outside / "CVS/Root", kOld);
+    WriteFile(outside / "CVS/.#.kept", "keep");
+    const auto before = Snapshot(outside.path());
+
+    // Inside: a/ with temporaries and a CVS folder, swapped again and again with the link.
+    MakeDirs(tree + "/a/CVS");
+    const std::string real = tree + "/" + c.real, link = tree + "/" + c.link;
+    ASSERT_EQ(
+        symlink(std::string(c.real) == "a" ? outside.path().c_str() : (outside / "CVS").c_str(),
+                link.c_str()),
+        0);
+    const int aFd = open((tree + "/a").c_str(), O_RDONLY | O_DIRECTORY);
+    const int cvsFd = open((tree + "/a/CVS").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(aFd, 0);
+    ASSERT_GE(cvsFd, 0);
+    if (CanSwitchUser()) {
+        for (const std::string& name : ListTree(tree))
+            lchown((tree + "/" + name).c_str(), kNobody, kNoGroup);
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        while (!stop) {
+            if (renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+        }
+    });
+
+    Recorder core;
+    core.m_strCurrentRoot = kOld;
+    core.m_strNewRoot = kNew;
+    long runs = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end) {
+        // Put back, through the real folders' own descriptors, what the last run changed.
+        for (int i = 0; i < 20; ++i)
+            WriteAt(aFd, (".#.t" + std::to_string(i)).c_str(), "x");
+        WriteAt(cvsFd, ".#.t", "x");
+        WriteAt(cvsFd, "Root", kOld);
+        core.log.clear();
+        core.Run(c.operation, tree);
+        ++runs;
+    }
+    stop = true;
+    swapper.join();
+    close(aFd);
+    close(cvsFd);
+
+    EXPECT_GT(runs, 10);
+    EXPECT_GT(swaps.load(), 100);
+    EXPECT_EQ(Snapshot(outside.path()), before) << "a walk acted outside its tree";
+    EXPECT_EQ(Temporaries(tree), std::vector<std::string>{});
+    EXPECT_EQ(Temporaries(outside.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothOperations, WalkRace,
+    ::testing::Values(RaceCase{"CleanSwappingAFolder", 1, "a", "b"},
+                      RaceCase{"CleanSwappingACvsFolder", 1, "a/CVS", "a/CVSx"},
+                      RaceCase{"ChangeSwappingAFolder", 0, "a", "b"},
+                      RaceCase{"ChangeSwappingACvsFolder", 0, "a/CVS", "a/CVSx"}),
+    [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Depth
+
+// The soft limit on descriptors lowered for the life of the object.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft) {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit low = m_saved;
+        low.rlim_cur = soft;
+        m_ok = setrlimit(RLIMIT_NOFILE, &low) == 0;
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_saved); }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    bool m_ok = false;
+};
+
+TEST(WalkDepth, ATreeFiveThousandLevelsDeepIsWalkedWholeForBothOperations) {
+    TempDir dir;
+    const int depth = 5000;
+    MakeDeepChain(dir.path(), depth, "level", kOld);  // paths of over 30,000 bytes
+
+    Recorder core;
+    core.Run(1, dir.path());
+    EXPECT_EQ(core.m_nDone, depth);
+    EXPECT_EQ(core.m_nErrors, 0);
+    ChainCount left = CountDeepChain(dir.path(), "level", kOld);
+    EXPECT_EQ(left.levels, depth);
+    EXPECT_EQ(left.temporaries, 0);
+
+    core.m_strCurrentRoot = kOld;
+    core.m_strNewRoot = kNew;
+    core.Run(0, dir.path());
+    EXPECT_EQ(core.m_nDone, depth);
+    EXPECT_EQ(core.m_nErrors, 0);
+    EXPECT_EQ(CountDeepChain(dir.path(), "level", kNew).roots, depth);
+    // The deepest folder's line is there, with its whole path.
+    std::string deepest = dir.path();
+    for (int i = 0; i < depth; ++i)
+        deepest += "/level";
+    EXPECT_NE(core.log.find(Folder(deepest)), std::string::npos);
+}
+
+TEST(WalkDepth, ATreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
+    TempDir dir;
+    const int depth = 150;
+    MakeDeepChain(dir.path(), depth, "d", kOld);
+    Recorder core;  // the real disk, which holds a descriptor a level
+    {
+        DescriptorLimit limit(40);
+        ASSERT_TRUE(limit.ok());
+        core.Run(1, dir.path());
+        core.m_strCurrentRoot = kOld;
+        core.m_strNewRoot = kNew;
+        core.Run(0, dir.path());
+    }
+    EXPECT_EQ(core.m_nDone, depth);
+    EXPECT_EQ(core.m_nErrors, 0) << core.log.substr(0, 2000);
+    ChainCount left = CountDeepChain(dir.path(), "d", kNew);
+    EXPECT_EQ(left.temporaries, 0);
+    EXPECT_EQ(left.roots, depth);
+}
+
+TEST(WalkDepth, AFolderReplacedWhileItsDescriptorWasGivenBackIsNotActedOn) {
+    TempDir dir;
+    const int depth = 100;
+    // Named to list before ".#.t", so that every level acts again once its subfolder is done.
+    MakeDeepChain(dir.path(), depth, "-");
+    std::string level5 = dir.path();
+    for (int i = 0; i < 5; ++i)
+        level5 += "/-";
+    std::string level90 = dir.path();
+    for (int i = 0; i < 90; ++i)
+        level90 += "/-";
+
+    // Deep in the walk, level 5 (long since given back) moves away and another folder with a
+    // temporary file of its own takes its name.
+    TestDisk disk;
+    Recorder core(&disk);
+    std::unique_ptr<DescriptorLimit> limit;
+    bool replaced = false;
+    core.onPump = [&](Recorder& r) {
+        if (replaced || r.log.find(Folder(level90)) == std::string::npos) return;
+        replaced = true;
+        limit.reset();  // the walk holds every descriptor the limit lets it
+        ASSERT_EQ(rename(level5.c_str(), (dir / "moved").c_str()), 0);
+        WriteFile(level5 + "/.#.stranger", "x");
+        WriteFile(level5 + "/-/.#.stranger", "x");
+        limit = std::make_unique<DescriptorLimit>(30);
+    };
+    {
+        limit = std::make_unique<DescriptorLimit>(30);
+        ASSERT_TRUE(limit->ok());
+        core.Run(1, dir.path());
+        limit.reset();
+    }
+    ASSERT_TRUE(replaced);
+    EXPECT_TRUE(Exists(level5 + "/.#.stranger"));
+    EXPECT_TRUE(Exists(level5 + "/-/.#.stranger"));
+    EXPECT_GT(core.m_nErrors, 0);
+    bool toldWhy = false;
+    for (const std::string& reason : core.reasons)
+        toldWhy |= reason.find("Folder was replaced while it was walked") != std::string::npos;
+    EXPECT_TRUE(toldWhy) << core.log.substr(0, 3000);
+}
+
+}  // namespace
+}  // namespace zendra::test

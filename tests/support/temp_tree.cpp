@@ -1,0 +1,178 @@
+#include "temp_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace zendra::test {
+namespace {
+
+void RemoveBelow(int dirFd) {
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return;
+    }
+    std::vector<std::pair<std::string, bool>> entries;
+    while (const dirent* d = readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        const bool folder =
+            fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        entries.emplace_back(name, folder);
+    }
+    for (const auto& [name, folder] : entries) {
+        if (folder) {
+            fchmodat(dirfd(dir), name.c_str(), 0700, 0);
+            const int sub = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            if (sub >= 0) RemoveBelow(sub);
+            unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR);
+        } else {
+            unlinkat(dirfd(dir), name.c_str(), 0);
+        }
+    }
+    closedir(dir);
+}
+
+// Opens the folder at depth levels of name below root, or -1.
+int OpenChainLevel(int fd, const std::string& name) {
+    return openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+}
+
+void WriteAt(int dirFd, const char* name, const std::string& bytes) {
+    const int fd = openat(dirFd, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) throw std::runtime_error(std::string("cannot create ") + name);
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        throw std::runtime_error(std::string("cannot write ") + name);
+    close(fd);
+}
+
+std::string ReadAt(int dirFd, const char* name) {
+    const int fd = openat(dirFd, name, O_RDONLY);
+    if (fd < 0) return std::string();
+    std::string bytes;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, static_cast<size_t>(got));
+    close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "zendra-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+TempDir::~TempDir() {
+    RemoveTree(m_path);
+}
+
+std::string TempDir::operator/(const std::string& relative) const {
+    return m_path + "/" + relative;
+}
+
+void RemoveTree(const std::string& path) {
+    chmod(path.c_str(), 0700);
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd >= 0) RemoveBelow(fd);
+    rmdir(path.c_str());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void MakeDirs(const std::string& path) {
+    fs::create_directories(path);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+std::vector<std::string> ListTree(const std::string& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string name = entry.path().lexically_relative(root).string();
+        if (entry.is_directory() && !entry.is_symlink()) name += "/";
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void MakeDeepChain(const std::string& root, int depth, const std::string& name,
+                   const std::string& rootContent) {
+    MakeDirs(root);
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        if (mkdirat(fd, name.c_str(), 0755) != 0 && errno != EEXIST)
+            throw std::runtime_error("mkdirat failed");
+        const int next = OpenChainLevel(fd, name);
+        close(fd);
+        fd = next;
+        if (fd < 0) throw std::runtime_error("cannot open a level of the chain");
+        WriteAt(fd, ".#.t", "x");
+        if (!rootContent.empty()) {
+            mkdirat(fd, "CVS", 0755);
+            const int cvs = OpenChainLevel(fd, "CVS");
+            WriteAt(cvs, "Root", rootContent);
+            close(cvs);
+        }
+    }
+    if (fd >= 0) close(fd);
+}
+
+ChainCount CountDeepChain(const std::string& root, const std::string& name,
+                          const std::string& content) {
+    ChainCount count;
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (;;) {
+        const int next = OpenChainLevel(fd, name);
+        close(fd);
+        if (next < 0) break;
+        fd = next;
+        ++count.levels;
+        struct stat st;
+        if (fstatat(fd, ".#.t", &st, AT_SYMLINK_NOFOLLOW) == 0) ++count.temporaries;
+        const int cvs = OpenChainLevel(fd, "CVS");
+        if (cvs >= 0) {
+            if (ReadAt(cvs, "Root") == content) ++count.roots;
+            close(cvs);
+        }
+    }
+    return count;
+}
+
+}  // namespace zendra::test

@@ -1,0 +1,54 @@
+// A file-system layer for tests: the real one underneath, with folder listings in byte order (so
+// that logs can be compared byte for byte), failures injected for chosen paths, and a hook that
+// runs before each action.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "disk.h"
+
+namespace zendra::test {
+
+class TestDisk : public Disk {
+public:
+    TestDisk();
+
+    // Paths, as a walk forms them, whose action fails ("Permission denied").
+    std::set<std::string> failOpenDir;       // opening the folder
+    std::set<std::string> failOpenFile;      // opening the file
+    std::set<std::string> failRemove;        // removing the entry
+    std::set<std::string> failReplace;       // replacing the file's content
+    std::set<std::string> failMakeWritable;  // lifting its protection
+    std::set<std::string> forceReadOnly;     // a protection the file does not have
+    // Paths starting with this exist, whatever the file system says.
+    std::string existsBelow;
+    // With this set, listings come in the file system's own order.
+    bool unsorted = false;
+    // Runs before every action with its name ("open folder", "open file", "remove", "replace",
+    // "make writable", "sync", "next") and the path it acts on.
+    std::function<void(const char* action, const std::string& path)> onAction;
+    int openDirCalls = 0;
+    int syncCalls = 0;
+
+    std::unique_ptr<zendra::Folder> OpenFolder(const std::string& path,
+                                               std::error_code& error) override;
+    bool Exists(const std::string& path) override;
+
+    // Wraps a folder of the real disk whose path is path.
+    std::unique_ptr<zendra::Folder> Wrap(std::unique_ptr<zendra::Folder> real,
+                                         const std::string& path);
+    void Before(const char* action, const std::string& path) {
+        if (onAction) onAction(action, path);
+    }
+
+    std::unique_ptr<Disk> real;
+};
+
+// The error a test injects.
+std::error_code Injected();
+
+}  // namespace zendra::test
