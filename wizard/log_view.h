@@ -1,8 +1,11 @@
 // The log pane of a run: a read-only view built for logs of hundreds of thousands of lines.
 //
-// It keeps the text exactly as the bytes it was given (paths need not be valid UTF-8) with an
-// index of line starts, and lays out and paints only the lines in sight, so a line costs little
-// more than its own bytes and adding one costs no layout.
+// Its text is a LogText (log_text.h): the bytes exactly as given (paths need not be valid UTF-8)
+// with an index of line starts. The pane lays out and paints only the lines in sight, so a line
+// costs little more than its own bytes and adding one costs no layout.
+//
+// Why not a QPlainTextEdit (logview_bench, 200,000 lines appended one by one): it takes 10 s and
+// 128 MiB for them, this pane 0.05 s and 12 MiB; copying all and pasting, 2.9 s against 0.07 s.
 #pragma once
 
 #include <QAbstractScrollArea>
