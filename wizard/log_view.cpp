@@ -16,40 +16,24 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <new>
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace zendra {
-
-static_assert(sizeof(size_t) == 8, "line starts keep their high part in m_highSteps");
 
 namespace {
 
 constexpr int kLeftMargin = 4;  // pixels between the frame and the text
 constexpr int kTopMargin = 2;
-constexpr int kTabColumns = 8;
 // A line is measured and drawn in pieces of at most this many characters, so a 100 KB line
 // costs only the pieces up to the right edge of the view.
 constexpr qsizetype kPieceChars = 256;
 // Lines up to this long are measured to their end while painting, to refine the horizontal
 // range; longer ones only up to the right edge.
 constexpr qsizetype kMeasureWholeLine = 4096;
-// Text and index grow by a quarter at a time rather than doubling, so that a long log keeps
-// close to its own size in memory; still amortised linear.
-constexpr size_t kMinTextCapacity = 4096;
-// From this size on the text lives in mapped memory of its own.
-constexpr size_t kMapTextFrom = 1 << 20;
-constexpr size_t kMinIndexCapacity = 1024;
 
 }  // namespace
 
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
-    m_lineStartsLow.push_back(0);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::ClickFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -63,90 +47,11 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 LogView::~LogView() = default;
 
-LogView::Buffer::~Buffer() {
-#ifdef __linux__
-    if (m_mapped) {
-        munmap(m_data, m_capacity);
-        return;
-    }
-#endif
-    std::free(m_data);
-}
-
-void LogView::Buffer::append(std::string_view bytes) {
-    if (m_size + bytes.size() > m_capacity) grow(m_size + bytes.size());
-    std::memcpy(m_data + m_size, bytes.data(), bytes.size());
-    m_size += bytes.size();
-}
-
-void LogView::Buffer::grow(size_t need) {
-    size_t capacity = std::max({need, m_capacity + m_capacity / 4, kMinTextCapacity});
-#ifdef __linux__
-    if (capacity >= kMapTextFrom) {
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        capacity = (capacity + page - 1) / page * page;
-        void* grown = m_mapped ? mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE)
-                               : mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (grown == MAP_FAILED) throw std::bad_alloc();
-        if (!m_mapped) {
-            std::memcpy(grown, m_data, m_size);
-            std::free(m_data);
-            m_mapped = true;
-        }
-        m_data = static_cast<char*>(grown);
-        m_capacity = capacity;
-        return;
-    }
-#endif
-    char* grown = static_cast<char*>(std::realloc(m_data, capacity));
-    if (!grown) throw std::bad_alloc();
-    m_data = grown;
-    m_capacity = capacity;
-}
-
-void LogView::addLineStart(size_t offset) {
-    if (m_lineStartsLow.size() == m_lineStartsLow.capacity()) {
-        const size_t capacity = m_lineStartsLow.capacity();
-        m_lineStartsLow.reserve(std::max(capacity + capacity / 4, kMinIndexCapacity));
-    }
-    while (m_highSteps.size() < (offset >> 32)) {
-        m_highSteps.push_back(m_lineStartsLow.size());
-    }
-    m_lineStartsLow.push_back(static_cast<uint32_t>(offset));
-}
-
-size_t LogView::lineStart(size_t line) const {
-    const size_t high = static_cast<size_t>(
-        std::upper_bound(m_highSteps.begin(), m_highSteps.end(), line) - m_highSteps.begin());
-    return (high << 32) | m_lineStartsLow[line];
-}
-
 void LogView::appendText(std::string_view bytes) {
     if (bytes.empty()) {
         return;
     }
-    const size_t base = m_text.size();
-    m_text.append(bytes);
-
-    // Index the new line starts and keep a column count for the horizontal range: tabs to the
-    // next stop, one column per UTF-8 lead byte, nothing for "\r".
-    size_t width = m_openLineWidth;
-    const size_t n = bytes.size();
-    for (size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\n') {
-            m_longestLine = std::max(m_longestLine, width);
-            width = 0;
-            addLineStart(base + i + 1);
-        } else if (c == '\t') {
-            width = (width / kTabColumns + 1) * kTabColumns;
-        } else if (c != '\r' && (c & 0xC0) != 0x80) {
-            ++width;
-        }
-    }
-    m_openLineWidth = width;
-    m_longestLine = std::max(m_longestLine, width);
+    m_log.append(bytes);
 
     // A run appends hundreds of thousands of lines between two turns of the event loop: the
     // scroll bars and the picture follow once per turn, not once per line.
@@ -171,18 +76,8 @@ void LogView::syncView() {
     viewport()->update();
 }
 
-size_t LogView::lineCount() const {
-    return m_lineStartsLow.size();
-}
-
-std::string_view LogView::lineBytes(size_t line) const {
-    const size_t start = lineStart(line);
-    const size_t end = line + 1 < lineCount() ? lineStart(line + 1) - 1 : m_text.size();
-    return m_text.view().substr(start, end - start);
-}
-
 QString LogView::lineText(size_t line) const {
-    const std::string_view bytes = lineBytes(line);
+    const std::string_view bytes = m_log.line(line);
     QString shown = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     if (!bytes.empty() && std::memchr(bytes.data(), '\r', bytes.size()) != nullptr) {
         shown.remove(QLatin1Char('\r'));
@@ -237,8 +132,7 @@ bool LogView::followsEnd() const {
 }
 
 size_t LogView::memoryBytes() const {
-    return m_text.capacity() + m_lineStartsLow.capacity() * sizeof(uint32_t) +
-           m_highSteps.capacity() * sizeof(size_t);
+    return m_log.memoryBytes();
 }
 
 void LogView::copy() const {
@@ -252,7 +146,7 @@ void LogView::updateMetrics() {
     m_lineHeight = std::max(1, static_cast<int>(std::ceil(fm.lineSpacing())));
     m_ascent = static_cast<int>(std::lround(fm.ascent()));
     m_charWidth = std::max<qreal>(1, fm.averageCharWidth());
-    m_tabWidth = std::max<qreal>(1, kTabColumns * fm.horizontalAdvance(QLatin1Char(' ')));
+    m_tabWidth = std::max<qreal>(1, LogText::kTabColumns * fm.horizontalAdvance(QLatin1Char(' ')));
     m_paintedWidth = 0;
 }
 
@@ -284,7 +178,7 @@ void LogView::updateScrollBars() {
     // comes back here through resizeEvent; the vertical bar is settled by then. It changes
     // only when a longer line comes.
     QScrollBar* hbar = horizontalScrollBar();
-    const qreal estimate = static_cast<qreal>(m_longestLine) * m_charWidth;
+    const qreal estimate = static_cast<qreal>(m_log.longestLineColumns()) * m_charWidth;
     const qreal content = std::max(estimate, m_paintedWidth) + 2 * kLeftMargin;
     const int width = viewport()->width();
     const int hmax = static_cast<int>(std::clamp<qreal>(std::ceil(content) - width, 0, INT_MAX));
@@ -495,7 +389,7 @@ void LogView::paintEvent(QPaintEvent* event) {
         if (reachedEnd) {
             widest = std::max(widest, end);
             if (lineEndSelected) {
-                const qreal space = m_tabWidth / kTabColumns;
+                const qreal space = m_tabWidth / LogText::kTabColumns;
                 painter.fillRect(QRectF(left + end, top, space, m_lineHeight), pal.highlight());
             }
         }
@@ -651,7 +545,7 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     QAction* selectAllAction = menu.addAction(tr("Select &All"));
     selectAllAction->setShortcut(QKeySequence::SelectAll);
-    selectAllAction->setEnabled(!m_text.empty());
+    selectAllAction->setEnabled(!m_log.empty());
     connect(selectAllAction, &QAction::triggered, this, &LogView::selectAll);
     menu.exec(event->globalPos());
 }

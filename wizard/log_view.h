@@ -1,18 +1,20 @@
 // The log pane of a run: a read-only view built for logs of hundreds of thousands of lines.
 //
-// It keeps the text exactly as the bytes it was given (paths need not be valid UTF-8) with an
-// index of line starts, and lays out and paints only the lines in sight, so a line costs little
-// more than its own bytes and adding one costs no layout.
+// Its text is a LogText (log_text.h): the bytes exactly as given (paths need not be valid UTF-8)
+// with an index of line starts. The pane lays out and paints only the lines in sight, so a line
+// costs little more than its own bytes and adding one costs no layout.
+//
+// Why not a QPlainTextEdit (logview_bench, 200,000 lines appended one by one): it takes 10 s and
+// 128 MiB for them, this pane 0.05 s and 12 MiB; copying all and pasting, 2.9 s against 0.07 s.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QRect>
 #include <QString>
 
-#include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "log_text.h"
 
 namespace zendra {
 
@@ -29,10 +31,10 @@ public:
     void appendText(std::string_view bytes);
 
     // Everything appended, byte for byte.
-    std::string_view text() const { return m_text.view(); }
+    std::string_view text() const { return m_log.text(); }
 
     // Number of lines shown (the last one may be empty or still open).
-    size_t lineCount() const;
+    size_t lineCount() const { return m_log.lineCount(); }
 
     // The selection as shown (line ends as "\n"); empty when nothing is selected.
     QString selectedText() const;
@@ -79,8 +81,6 @@ private:
         bool tab = false;
     };
 
-    size_t lineStart(size_t line) const;
-    std::string_view lineBytes(size_t line) const;  // without its "\n" or "\r\n"
     QString lineText(size_t line) const;
     Pos posAt(const QPoint& viewportPoint) const;
     void updateScrollBars();
@@ -89,42 +89,12 @@ private:
     void scheduleSync();
     void syncView();
     void updateMetrics();
-    void addLineStart(size_t offset);
     void setCursorPos(const Pos& pos);
     void scrollToEnd();
     template <typename Visit>
     void walkLine(const QString& line, qsizetype breakA, qsizetype breakB, Visit visit) const;
 
-    // A block of bytes that grows by a quarter at a time. Once large it is mapped memory that
-    // grows by remapping its pages, not by copying them: a log of tens of megabytes never stalls
-    // the walk for a copy, nor touches its old pages again.
-    class Buffer {
-    public:
-        Buffer() = default;
-        Buffer(const Buffer&) = delete;
-        Buffer& operator=(const Buffer&) = delete;
-        ~Buffer();
-        void append(std::string_view bytes);
-        std::string_view view() const { return {m_data ? m_data : "", m_size}; }
-        size_t size() const { return m_size; }
-        size_t capacity() const { return m_capacity; }
-        bool empty() const { return m_size == 0; }
-
-    private:
-        void grow(size_t need);
-        char* m_data = nullptr;
-        size_t m_size = 0;
-        size_t m_capacity = 0;
-        bool m_mapped = false;
-    };
-
-    Buffer m_text;
-    // Line starts: the low 32 bits of every start, plus the line numbers at which the high
-    // part goes up by one (a start past 4 GiB is rare, so this costs 4 bytes a line).
-    std::vector<uint32_t> m_lineStartsLow;
-    std::vector<size_t> m_highSteps;
-    size_t m_longestLine = 0;    // in columns with tabs expanded, for the horizontal range
-    size_t m_openLineWidth = 0;  // the same for the last line, which may still grow
+    LogText m_log;
     bool m_syncPending = false;
     qreal m_paintedWidth = 0;  // widest line measured while painting, in pixels
     // Font measures, refreshed when the font changes.

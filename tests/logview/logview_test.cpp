@@ -1,5 +1,6 @@
-// The log pane: byte-exact storage, selection and clipboard, following the end, painting and
-// memory, driven through the public API and simulated input.
+// The log pane: the text as shown, selection and clipboard, following the end, painting and
+// memory, driven through the public API and simulated input. Its text alone is tested in
+// log_text_test.cpp.
 #include "log_view.h"
 
 #include <QApplication>
@@ -23,24 +24,10 @@
 #include <malloc.h>
 #endif
 
+#include "log_lines.h"
+
 namespace zendra {
 namespace {
-
-std::string logLine(size_t i) {
-    const std::string n = std::to_string(i);
-    switch (i % 3) {
-        case 0:
-            return "Examining folder:\t/home/u/wc/src/dir" + n + "\r\n";
-        case 1:
-            return "\tDeleted:\t/home/u/wc/src/.#x" + n + ".c.1.2\r\n";
-        default:
-            return "\tRemoved:\t/home/u/wc/src/f" + n + ".c\r\n";
-    }
-}
-
-size_t newlines(const std::string& s) {
-    return static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
-}
 
 // What a select-all of `bytes` copies: the shown text, without any "\r".
 QString shownText(std::string_view bytes) {
@@ -105,44 +92,6 @@ TEST(LogViewText, KeepsBytesExactlyAcrossArbitraryChunks) {
     EXPECT_EQ(view.lineCount(), newlines(reference) + 1);
     view.selectAll();
     EXPECT_EQ(view.selectedText(), shownText(reference));
-}
-
-TEST(LogViewText, KeepsBytesExactlyWhileGrowingToManyMegabytes) {
-    // Past its first megabyte the text moves to memory that grows by remapping.
-    std::string reference;
-    LogView view;
-    for (size_t i = 0; reference.size() < (12u << 20); ++i) {
-        const std::string line = logLine(i);
-        reference += line;
-        view.appendText(line);
-        if (i % 50000 == 0) {
-            ASSERT_EQ(view.text(), reference) << "after " << i << " lines";
-        }
-    }
-    EXPECT_EQ(view.text(), reference);
-    EXPECT_EQ(view.lineCount(), newlines(reference) + 1);
-    EXPECT_LT(view.memoryBytes(), reference.size() * 3 / 2);
-}
-
-TEST(LogViewText, CountsLinesWhereverTheAppendsSplit) {
-    struct Case {
-        std::string bytes;
-        size_t lines;
-    };
-    const std::vector<Case> cases = {
-        {"", 1},         {"a", 1},          {"a\n", 2},        {"a\r\n", 2},
-        {"a\r\nb", 2},   {"\n\n", 3},       {"a\rb", 1},       {"a\r", 1},
-        {"\r\n\r\n", 3}, {"a\n\rb\r\n", 3}, {"\xff\n\xfe", 2}, {"\t\t\n", 2},
-    };
-    for (const Case& c : cases) {
-        for (size_t split = 0; split <= c.bytes.size(); ++split) {
-            LogView view;
-            view.appendText(std::string_view(c.bytes).substr(0, split));
-            view.appendText(std::string_view(c.bytes).substr(split));
-            EXPECT_EQ(view.lineCount(), c.lines) << "\"" << c.bytes << "\" split at " << split;
-            EXPECT_EQ(view.text(), c.bytes);
-        }
-    }
 }
 
 TEST(LogViewText, ShowsLineEndsTabsAndInvalidBytesAsDecided) {
