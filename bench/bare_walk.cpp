@@ -9,45 +9,53 @@
 #include <cstring>
 
 namespace zendra::bench {
+namespace {
 
-void BareWalk::Walk(std::string& path) {
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+}  // namespace
+
+void BareWalk::Walk(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) WalkOpen(fd);
+}
+
+void BareWalk::WalkOpen(int dirFd) {
     ++folders;
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return;
-    const size_t base = path.size();
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return;
+    }
     while (const dirent* e = readdir(dir)) {
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        path.resize(base);
-        path += '/';
-        path += name;
         if (e->d_type == DT_DIR) {
             if (operation == 0 && strcasecmp(name, "cvs") == 0) {
-                Rewrite(path + "/Root");
+                const int cvs = openat(dirFd, name, kFolderFlags);
+                if (cvs >= 0) {
+                    RewriteRoot(cvs, "Root");
+                    close(cvs);
+                }
             } else {
-                Walk(path);
+                const int sub = openat(dirFd, name, kFolderFlags);
+                if (sub >= 0) WalkOpen(sub);
             }
-        } else if (operation == 0) {
-            if (strcasecmp(name, "root") == 0 && path.size() >= 8 &&
-                strcasecmp(path.c_str() + path.size() - 8, "cvs/root") == 0) {
-                Rewrite(path);
-            }
-        } else if (std::strncmp(name, ".#.", 3) == 0) {
-            if (unlink(path.c_str()) == 0)
+        } else if (operation == 1 && std::strncmp(name, ".#.", 3) == 0) {
+            if (unlinkat(dirFd, name, 0) == 0)
                 ++done;
             else
                 ++errors;
         }
     }
-    path.resize(base);
     closedir(dir);
 }
 
-void BareWalk::Rewrite(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+void BareWalk::RewriteRoot(int dirFd, const char* name) {
+    int fd = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     char buf[4096];
-    ssize_t got = read(fd, buf, sizeof buf);
+    const ssize_t got = read(fd, buf, sizeof buf);
     close(fd);
     std::string line(buf, got > 0 ? static_cast<size_t>(got) : 0);
     const size_t lf = line.find('\n');
@@ -59,16 +67,25 @@ void BareWalk::Rewrite(const std::string& path) {
         ++skipped;
         return;
     }
-    std::string temp = path.substr(0, path.rfind('/') + 1) + ".#.Root.XXXXXX";
-    fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        ++errors;
-        return;
+    bool ok = false;
+    if (rewrite == Rewrite::kInPlace) {
+        fd = openat(dirFd, name, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            ok = write(fd, newRoot.data(), newRoot.size()) ==
+                 static_cast<ssize_t>(newRoot.size());
+            ok = close(fd) == 0 && ok;
+        }
+    } else {
+        const std::string temp = std::string(".#.") + name + ".bench";
+        fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ok = write(fd, newRoot.data(), newRoot.size()) ==
+                 static_cast<ssize_t>(newRoot.size());
+            ok = fchmod(fd, 0644) == 0 && ok;
+            ok = close(fd) == 0 && ok;
+            ok = ok && renameat(dirFd, temp.c_str(), dirFd, name) == 0;
+        }
     }
-    bool ok = write(fd, newRoot.data(), newRoot.size()) == static_cast<ssize_t>(newRoot.size());
-    ok = fchmod(fd, 0644) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
     if (ok)
         ++done;
     else

@@ -1,11 +1,15 @@
 // Runs both operations of the wizard end to end on a synthetic working copy, through the real
 // dialog on the offscreen platform, and prints what they cost beside a bare walk and find(1).
 //
-//   wizard_bench [--scale N] [--categories N] [--runs N] [--depth N] [--dir FOLDER] [--keep]
+//   wizard_bench [--scale N] [--categories N] [--runs N] [--depth N] [--dir FOLDER | --on-disk]
+//                [--keep]
 //
 // The reference tree has 100 categories of 200 packages (about 420,000 entries); --scale 10 makes
-// it ten times larger. The tree is made under /dev/shm when that exists, so that the figures show
-// what the program costs rather than what the disk does; --dir puts it elsewhere.
+// it ten times larger. The tree is made in a new folder under /dev/shm when that exists, so that
+// the figures show what the program costs rather than what the disk does; --dir puts it under
+// another folder, --on-disk under /var/tmp. The change of root is timed three ways over the same
+// rewrites: the bare walk replacing each Root by rename, the bare walk writing in place, and the
+// wizard, whose own figure includes making its changes durable at the end (reported apart).
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "bare_walk.h"
+#include "timing_disk.h"
 #include "log_view.h"
 #include "synthetic_tree.h"
 #include "tools_core.h"
@@ -167,13 +172,15 @@ struct DialogRun {
     long rssGrowth = 0;
     int done = 0, skipped = 0, errors = 0;
     bool summaryOk = false;
+    double syncSeconds = 0;  // making the changes durable, at the end of a change of root
 };
 
 // Drives the wizard as a user would: operation, folder, "Next >>" (and the new root), and times
 // the click that runs the operation.
 DialogRun RunDialog(int operation, const std::string& dir, const std::string& newRoot) {
     DialogRun run;
-    CToolsDlg dlg;
+    TimingDisk disk;
+    CToolsDlg dlg(nullptr, &disk);
     dlg.Create();
     dlg.show();
     QCoreApplication::processEvents();
@@ -203,6 +210,7 @@ DialogRun RunDialog(int operation, const std::string& dir, const std::string& ne
     run.skipped = dlg.m_nSkipped;
     run.errors = dlg.m_nErrors;
     run.summaryOk = log.find("\r\nFinished.\r\n") != std::string::npos;
+    run.syncSeconds = disk.TakeSyncSeconds();
     dlg.hide();
     return run;
 }
@@ -326,25 +334,27 @@ int main(int argc, char* argv[]) {
             depth = std::max(1, std::atoi(value().c_str()));
         else if (arg == "--dir")
             work = value();
+        else if (arg == "--on-disk")
+            work = "/var/tmp";
         else if (arg == "--keep")
             keep = true;
         else {
             std::fprintf(
                 stderr,
-                "usage: %s [--scale N] [--categories N] [--runs N] [--depth N] [--dir FOLDER] "
-                "[--keep]\n",
+                "usage: %s [--scale N] [--categories N] [--runs N] [--depth N] [--dir FOLDER | "
+                "--on-disk] [--keep]\n",
                 argv[0]);
             return 2;
         }
     }
-    if (work.empty()) {
-        std::string pattern = std::filesystem::is_directory("/dev/shm")
-                                  ? "/dev/shm/zendra-bench-XXXXXX"
-                                  : "/var/tmp/zendra-bench-XXXXXX";
+    if (work.empty()) work = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/var/tmp";
+    {
+        // A folder of our own below it, which is all that goes at the end.
+        std::filesystem::create_directories(work);
+        std::string pattern = work + "/zendra-bench-XXXXXX";
         if (!mkdtemp(pattern.data())) return 1;
         work = pattern;
     }
-    std::filesystem::create_directories(work);
     const std::string tree = work + "/ports", deep = work + "/deep";
     TreeShape shape;
     shape.categories = (categories ? categories : shape.categories) * scale;
@@ -361,11 +371,12 @@ int main(int argc, char* argv[]) {
     for (int r = 0; r < runs; ++r) {
         find.push_back(TimeFind(tree));
         BareWalk walk;
-        std::string path = tree;
         double wall = 0;
-        bareCpu.push_back(CpuOf([&] { walk.Walk(path); }, &wall));
+        sync();
+        bareCpu.push_back(CpuOf([&] { walk.Walk(tree); }, &wall));
         bare.push_back(wall);
         RestoreTemporaries(tree, shape);
+        sync();
         dialog.push_back(RunDialog(1, tree, std::string()));
         RestoreTemporaries(tree, shape);
     }
@@ -380,24 +391,43 @@ int main(int argc, char* argv[]) {
     bare.clear();
     bareCpu.clear();
     dialog.clear();
+    std::vector<double> inPlace, inPlaceCpu, durable;
     std::string holding = kOldRoot + "\n";
+    auto other = [](const std::string& root) {
+        return root.rfind(kOldRoot, 0) == 0 ? kNewRoot : kOldRoot;
+    };
     for (int r = 0; r < runs; ++r) {
         find.push_back(TimeFind(tree));
-        BareWalk walk;
-        walk.operation = 0;
-        walk.currentRoot = holding;
-        walk.newRoot = holding.rfind(kOldRoot, 0) == 0 ? kNewRoot : kOldRoot;
-        std::string path = tree;
-        double wall = 0;
-        bareCpu.push_back(CpuOf([&] { walk.Walk(path); }, &wall));
-        bare.push_back(wall);
-        holding = walk.newRoot;
-        const std::string next = holding == kOldRoot ? kNewRoot : kOldRoot;
-        dialog.push_back(RunDialog(0, tree, next));
-        holding = next;
+        // The same rewrites three times: the bare walk by rename, in place, then the wizard.
+        for (BareWalk::Rewrite kind : {BareWalk::Rewrite::kRename, BareWalk::Rewrite::kInPlace}) {
+            BareWalk walk;
+            walk.operation = 0;
+            walk.rewrite = kind;
+            walk.currentRoot = holding;
+            walk.newRoot = other(holding);
+            double wall = 0;
+            sync();
+            const double cpu = CpuOf([&] { walk.Walk(tree); }, &wall);
+            (kind == BareWalk::Rewrite::kRename ? bare : inPlace).push_back(wall);
+            (kind == BareWalk::Rewrite::kRename ? bareCpu : inPlaceCpu).push_back(cpu);
+            holding = walk.newRoot;
+        }
+        sync();
+        dialog.push_back(RunDialog(0, tree, other(holding)));
+        durable.push_back(dialog.back().syncSeconds);
+        holding = other(holding);
     }
     alone.Walk(0, tree, "no such root\n");  // reads every Root file, rewrites none
     Report("change CVSROOT", find, bare, bareCpu, dialog, entries, alone.LongestGapMs());
+    std::vector<double> dialogTimes;
+    for (const DialogRun& run : dialog)
+        dialogTimes.push_back(run.seconds);
+    std::printf("  bare walk writing in place %7.3f s (%.3f); wizard run %.2f x of it (best %.2f)\n",
+                Median(inPlace), Least(inPlace), Median(dialogTimes) / Median(inPlace),
+                Least(dialogTimes) / Least(inPlace));
+    std::printf("  making it durable (syncfs) %7.3f s median (%.3f .. %.3f) of the wizard run\n",
+                Median(durable), Least(durable),
+                *std::max_element(durable.begin(), durable.end()));
 
     // What the walk itself holds: on the wide tree and on a deep one.
     const long deepEntries = MakeDeepTree(deep, depth);
