@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -140,6 +141,8 @@ void CToolsDlg::Create() {
     connect(m_pTemplate->ctl1002, &QPushButton::clicked, this, &CToolsDlg::OnExit);
     connect(m_pTemplate->ctl1006, &QPushButton::clicked, this, &CToolsDlg::OnBack);
     connect(m_pTemplate->ctl1007, &QPushButton::clicked, this, &CToolsDlg::OnNext);
+    for (QPushButton* button : {m_pTemplate->ctl1006, m_pTemplate->ctl1007, m_pTemplate->ctl1002})
+        WatchFocus(button);
     OnInitDialog();
 }
 
@@ -225,6 +228,7 @@ void CToolsDlg::BuildOperationPage() {
     m_pBrowseButton->setFocusPolicy(Qt::ClickFocus);
     PlaceControl(m_pBrowseButton, kIdBrowse, 415, 235, 60, 20);
     connect(m_pBrowseButton, &QPushButton::clicked, this, &CToolsDlg::OnBrowse);
+    WatchFocus(m_pBrowseButton);
 
     m_pageControls = {m_pOperationCombo, m_pDescription, folderLabel, m_pInputEdit,
                       m_pBrowseButton};
@@ -244,6 +248,7 @@ void CToolsDlg::DestroyPageControls() {
     for (QWidget* control : m_pageControls)
         delete control;
     m_pageControls.clear();
+    DefaultFollowsFocus();
 }
 
 void CToolsDlg::CreateLogPane() {
@@ -262,6 +267,7 @@ void CToolsDlg::CreateLogPane() {
     m_pStopButton->setFocusPolicy(Qt::ClickFocus);
     PlaceControl(m_pStopButton, kIdStop, 10, 291, 70, 23);
     connect(m_pStopButton, &QPushButton::clicked, this, &CToolsDlg::OnStop);
+    WatchFocus(m_pStopButton);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,6 +329,7 @@ void CToolsDlg::RunOperation(const char* startLine, bool changeRoot) {
 
     delete m_pStopButton;
     m_pStopButton = nullptr;
+    DefaultFollowsFocus();
 
     std::string summary = "\r\nFinished.\r\n\t" + std::to_string(m_nDone);
     if (changeRoot) {
@@ -488,6 +495,27 @@ void CToolsDlg::reject() {
     // Escape would hide the window while the walk goes on deleting and rewriting.
     if (!m_bStop || m_bScanning) return;
     QDialog::reject();
+}
+
+// As on the platform the wizard was made for, a push button that has the focus is the default
+// one while it has it, so that Enter presses it as Space does; with the focus anywhere else,
+// Enter presses "Next >>".
+void CToolsDlg::DefaultFollowsFocus() {
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (!button || button->window() != this) button = m_btnNext;
+    if (button && !button->isDefault()) button->setDefault(true);
+}
+
+void CToolsDlg::WatchFocus(QPushButton* button) {
+    button->installEventFilter(this);
+}
+
+bool CToolsDlg::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        DefaultFollowsFocus();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CToolsDlg::AppendLog(std::string_view text) {
