@@ -58,6 +58,9 @@ QFont* MakeFont(int pixelSize, QFont::Weight weight) {
     return font;
 }
 
+// White space, as the C library's isspace has it in the "C" locale.
+constexpr char kWhiteSpace[] = " \t\n\r\v\f";
+
 QString FileNameText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
@@ -294,7 +297,7 @@ void CToolsDlg::ShowStep() {
             BuildRootPage();
             m_strCurrentRoot = ReadFirstLine(ResolveNoCase(m_strFolder, m_strRootSubpath));
             m_strNewRoot = m_strCurrentRoot;
-            const size_t end = m_strNewRoot.find_last_not_of(" \t\n\r\v\f");
+            const size_t end = m_strNewRoot.find_last_not_of(kWhiteSpace);
             m_strNewRoot.erase(end == std::string::npos ? 0 : end + 1);
             const QString root = QString::fromUtf8(m_strNewRoot);
             static_cast<QLineEdit*>(m_pageControls[1])->setText(root);
@@ -377,7 +380,17 @@ bool CToolsDlg::ValidateStep() {
         return true;
     }
     if (m_nStep == 1 && m_nOperation == 0) {
-        m_strNewRoot = m_pInputEdit->text().toUtf8().toStdString();
+        // White space around the root is no part of it; without a root left, every working copy
+        // rewritten would lose its repository.
+        std::string root = m_pInputEdit->text().toUtf8().toStdString();
+        root.erase(0, std::min(root.size(), root.find_first_not_of(kWhiteSpace)));
+        root.erase(root.find_last_not_of(kWhiteSpace) + 1);
+        if (root.empty()) {
+            Prompts::Message(this, QStringLiteral("You must define new CVSROOT"),
+                             QStringLiteral("error"), QMessageBox::Critical, QMessageBox::Ok);
+            return false;
+        }
+        m_strNewRoot = std::move(root);
         return true;
     }
     return true;
