@@ -61,8 +61,49 @@ QFont* MakeFont(int pixelSize, QFont::Weight weight) {
 // White space, as the C library's isspace has it in the "C" locale.
 constexpr char kWhiteSpace[] = " \t\n\r\v\f";
 
+// Roots and folder names are bytes, and need not be UTF-8. SetEditBytes and EditBytes are the
+// one place where such bytes become the text of an edit and back, without loss: valid UTF-8 is
+// shown as such; anything else one character per byte (Latin-1), noted on the edit, so that
+// every character the user leaves alone goes back as the very byte it came from. A character
+// typed beyond Latin-1 into such an edit goes back in UTF-8.
+constexpr char kShownAsLatin1[] = "zendraShownAsLatin1";
+
+bool IsUtf8(std::string_view bytes) {
+    const QByteArray raw = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    return QString::fromUtf8(raw).toUtf8() == raw;
+}
+
+// The text that shows bytes; latin1 tells how it was made.
+QString BytesText(std::string_view bytes, bool* latin1 = nullptr) {
+    const bool asLatin1 = !IsUtf8(bytes);
+    if (latin1) *latin1 = asLatin1;
+    const auto size = qsizetype(bytes.size());
+    return asLatin1 ? QString::fromLatin1(bytes.data(), size)
+                    : QString::fromUtf8(bytes.data(), size);
+}
+
+void SetEditBytes(QLineEdit* edit, std::string_view bytes) {
+    bool latin1 = false;
+    edit->setText(BytesText(bytes, &latin1));
+    edit->setProperty(kShownAsLatin1, latin1);
+}
+
+std::string EditBytes(const QLineEdit* edit) {
+    const QString text = edit->text();
+    if (!edit->property(kShownAsLatin1).toBool()) return text.toUtf8().toStdString();
+    std::string bytes;
+    for (const char32_t c : text.toUcs4()) {
+        if (c <= 0xFF) {
+            bytes += static_cast<char>(c);
+        } else {
+            bytes += QString::fromUcs4(&c, 1).toUtf8().toStdString();
+        }
+    }
+    return bytes;
+}
+
 QString FileNameText(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    return BytesText(path);
 }
 
 // A drive designator ("C:") is what a drive root becomes once its backslash is gone; the
@@ -223,7 +264,7 @@ void CToolsDlg::BuildOperationPage() {
 
     m_pInputEdit = new QLineEdit(this);
     m_pInputEdit->setFocusPolicy(Qt::ClickFocus);
-    m_pInputEdit->setText(FileNameText(m_strFolder));
+    SetEditBytes(m_pInputEdit, m_strFolder);
     PlaceControl(m_pInputEdit, m_nNextCtrlId++, 10, 235, 400, 20);
 
     m_pBrowseButton = new QPushButton(QStringLiteral("Browse"), this);
@@ -299,11 +340,11 @@ void CToolsDlg::ShowStep() {
             m_strNewRoot = m_strCurrentRoot;
             const size_t end = m_strNewRoot.find_last_not_of(kWhiteSpace);
             m_strNewRoot.erase(end == std::string::npos ? 0 : end + 1);
-            const QString root = QString::fromUtf8(m_strNewRoot);
-            static_cast<QLineEdit*>(m_pageControls[1])->setText(root);
+            SetEditBytes(static_cast<QLineEdit*>(m_pageControls[1]), m_strNewRoot);
             // A root longer than the edit takes is shown whole all the same.
-            m_pInputEdit->setMaxLength(std::max<int>(kMaxNewRootChars, root.size()));
-            m_pInputEdit->setText(root);
+            m_pInputEdit->setMaxLength(
+                std::max<int>(kMaxNewRootChars, BytesText(m_strNewRoot).size()));
+            SetEditBytes(m_pInputEdit, m_strNewRoot);
         } else {
             m_btnNext->setEnabled(false);
             CreateLogPane();
@@ -351,7 +392,7 @@ void CToolsDlg::RunOperation(const char* startLine, bool changeRoot) {
 bool CToolsDlg::ValidateStep() {
     if (m_nStep == 0) {
         const QString text = m_pInputEdit->text();
-        m_strFolder = QFile::encodeName(text).toStdString();
+        m_strFolder = EditBytes(m_pInputEdit);
         while (!m_strFolder.empty() && m_strFolder.back() == zendra::kPathSeparator)
             m_strFolder.pop_back();
         m_nOperation = m_pOperationCombo->currentIndex();
@@ -382,7 +423,7 @@ bool CToolsDlg::ValidateStep() {
     if (m_nStep == 1 && m_nOperation == 0) {
         // White space around the root is no part of it; without a root left, every working copy
         // rewritten would lose its repository.
-        std::string root = m_pInputEdit->text().toUtf8().toStdString();
+        std::string root = EditBytes(m_pInputEdit);
         root.erase(0, std::min(root.size(), root.find_first_not_of(kWhiteSpace)));
         root.erase(root.find_last_not_of(kWhiteSpace) + 1);
         if (root.empty()) {
@@ -419,7 +460,7 @@ void CToolsDlg::OnStop() {
 void CToolsDlg::OnBrowse() {
     const QString folder = Prompts::PickFolder(this, QStringLiteral("Select directory"));
     if (folder.isNull()) return;
-    m_pInputEdit->setText(folder);
+    SetEditBytes(m_pInputEdit, QFile::encodeName(folder).toStdString());
 }
 
 void CToolsDlg::OnOperationCloseUp() {

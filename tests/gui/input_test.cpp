@@ -1,4 +1,5 @@
-// What the wizard takes from its new-root edit: the new root checked and trimmed.
+// What the wizard takes from its edits: the new root checked and trimmed, roots and folders that
+// are not UTF-8 taken back as the bytes they were.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +10,9 @@
 
 namespace zendra::test {
 namespace {
+
+// ":local:/home/josé/cvs" with the é of Latin-1: not valid UTF-8.
+const std::string kLatin1Root = ":local:/home/jos\xE9/cvs";
 
 class InputTest : public GuiTest {
 protected:
@@ -82,6 +86,85 @@ TEST_F(InputTest, TheNewRootIsTakenWithoutItsLeadingAndTrailingWhiteSpace) {
     EXPECT_EQ(dlg->m_strNewRoot, ":ext:anna@host:/cvs");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:anna@host:/cvs");
     EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), ":ext:anna@host:/cvs");
+}
+
+TEST_F(InputTest, ARootThatIsNotUtf8IsShownWholeAndWrittenBackByteForByte) {
+    const std::string utf8Spelling = ":local:/home/jos\xC3\xA9/cvs\n";
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", kLatin1Root + "\n");
+    WriteFile(w + "/sub/CVS/Root", kLatin1Root + "\r\n");
+    WriteFile(w + "/other/CVS/Root", utf8Spelling);
+    Start(w, 0);
+
+    const QString shown = QStringLiteral(u":local:/home/jos\u00e9/cvs");
+    EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->m_pageControls[1]->objectName().mid(3).toInt())->text(),
+              shown);
+    EXPECT_EQ(dlg->m_pInputEdit->text(), shown);
+    EXPECT_EQ(dlg->m_strNewRoot, kLatin1Root);
+
+    ClickIntoEdit();
+    PressKey(Qt::Key_Return);
+    ASSERT_EQ(dlg->m_nStep, 2);
+    EXPECT_EQ(dlg->m_strNewRoot, kLatin1Root);
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), kLatin1Root);
+    EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), kLatin1Root);
+    // The same name spelt in UTF-8 is another root.
+    EXPECT_EQ(ReadFile(w + "/other/CVS/Root"), utf8Spelling);
+}
+
+TEST_F(InputTest, AnEditedRootThatIsNotUtf8KeepsTheBytesTheUserLeftAlone) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", kLatin1Root + "\n");
+    Start(w, 0);
+    ClickIntoEdit();
+    QLineEdit* edit = dlg->m_pInputEdit;
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "2");
+    QTest::keyClick(edit, Qt::Key_Home);
+    for (int i = 0; i < 7; ++i)  // ":local:"
+        QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, ":ext:");
+    PressKey(Qt::Key_Return);
+
+    ASSERT_EQ(dlg->m_nStep, 2);
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:/home/jos\xE9/cvs2");
+}
+
+TEST_F(InputTest, AFolderNameThatIsNotUtf8IsTakenBackAsTheSameBytes) {
+    const std::string folder = tmp / "caf\xE9";
+    WriteFile(folder + "/CVS/Root", "first\n");
+    WriteFile(folder + "-2/CVS/Root", "second\n");
+    const QString shown = Text(tmp.path()) + QStringLiteral(u"/caf\u00e9");
+
+    // The Operation page as "<< Back" shows it after that folder was taken.
+    dlg->m_strFolder = folder;
+    dlg->ShowStep();
+    EXPECT_EQ(dlg->m_pInputEdit->text(), shown);
+    ClickIntoEdit();
+    PressKey(Qt::Key_Return);
+    EXPECT_TRUE(Prompts::shown().empty());
+    ASSERT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_strFolder, folder);
+    EXPECT_EQ(dlg->m_strCurrentRoot, "first\n");
+
+    QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack), Qt::LeftButton);
+    ASSERT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(dlg->m_pInputEdit->text(), shown);
+    ClickIntoEdit();
+    PressKey(Qt::Key_Return);
+    ASSERT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_strFolder, folder);
+
+    // Edited: what the user left alone keeps its bytes.
+    QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack), Qt::LeftButton);
+    ClickIntoEdit();
+    QTest::keyClick(dlg->m_pInputEdit, Qt::Key_End);
+    QTest::keyClicks(dlg->m_pInputEdit, "-2");
+    PressKey(Qt::Key_Return);
+    EXPECT_TRUE(Prompts::shown().empty());
+    ASSERT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_strFolder, folder + "-2");
+    EXPECT_EQ(dlg->m_strCurrentRoot, "second\n");
 }
 
 }  // namespace
