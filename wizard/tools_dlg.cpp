@@ -5,7 +5,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -16,6 +18,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -104,6 +107,22 @@ std::string EditBytes(const QLineEdit* edit) {
 
 QString FileNameText(const std::string& path) {
     return BytesText(path);
+}
+
+// Where the folder picker opens: at the folder typed, when it is one; else at the desktop folder
+// when there is one; else at home.
+QString PickerStart(const std::string& typed) {
+    // The picker names folders in the file system's encoding, UTF-8: a name that is not cannot
+    // be handed to it.
+    const QByteArray raw = QByteArray::fromStdString(typed);
+    const QString name = QFile::decodeName(raw);
+    if (!typed.empty() && QFile::encodeName(name) == raw) {
+        const QFileInfo folder(name);
+        if (folder.isDir()) return QDir::cleanPath(folder.absoluteFilePath());
+    }
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
+    return QDir::homePath();
 }
 
 // A drive designator ("C:") is what a drive root becomes once its backslash is gone; the
@@ -458,7 +477,8 @@ void CToolsDlg::OnStop() {
 }
 
 void CToolsDlg::OnBrowse() {
-    const QString folder = Prompts::PickFolder(this, QStringLiteral("Select directory"));
+    const QString folder = Prompts::PickFolder(this, QStringLiteral("Select directory"),
+                                               PickerStart(EditBytes(m_pInputEdit)));
     if (folder.isNull()) return;
     SetEditBytes(m_pInputEdit, QFile::encodeName(folder).toStdString());
 }

@@ -1,6 +1,7 @@
-// What the wizard takes from its edits: the new root checked and trimmed, roots and folders that
-// are not UTF-8 taken back as the bytes they were.
+// What the wizard takes from its edits and its folder picker: the new root checked and trimmed,
+// roots and folders that are not UTF-8 taken back as the bytes they were, the picker's start.
 #include <QApplication>
+#include <QByteArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -10,6 +11,29 @@
 
 namespace zendra::test {
 namespace {
+
+// Sets an environment variable for the life of the object.
+class EnvVar {
+public:
+    EnvVar(const char* name, const std::string& value)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        qputenv(name, QByteArray::fromStdString(value));
+    }
+    ~EnvVar() {
+        if (m_wasSet) {
+            qputenv(m_name, m_old);
+        } else {
+            qunsetenv(m_name);
+        }
+    }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    const char* m_name;
+    bool m_wasSet;
+    QByteArray m_old;
+};
 
 // ":local:/home/josé/cvs" with the é of Latin-1: not valid UTF-8.
 const std::string kLatin1Root = ":local:/home/jos\xE9/cvs";
@@ -165,6 +189,43 @@ TEST_F(InputTest, AFolderNameThatIsNotUtf8IsTakenBackAsTheSameBytes) {
     ASSERT_EQ(dlg->m_nStep, 1);
     EXPECT_EQ(dlg->m_strFolder, folder + "-2");
     EXPECT_EQ(dlg->m_strCurrentRoot, "second\n");
+}
+
+TEST_F(InputTest, ThePickerOpensAtTheTypedFolderElseAtTheDesktopElseAtHome) {
+    const std::string home = tmp / "home";
+    MakeDirs(home);
+    const EnvVar homeVar("HOME", home);
+    const EnvVar configVar("XDG_CONFIG_HOME", home + "/.config");
+    QApplication::setActiveWindow(dlg.get());
+    auto startFor = [&](const std::string& typed) {
+        dlg->m_pInputEdit->setText(Text(typed));
+        Prompts::setNextFolder(QString());
+        QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse), Qt::LeftButton);
+        return Prompts::pickerStarts().empty() ? std::string("(none)")
+                                               : Prompts::pickerStarts().back().toStdString();
+    };
+
+    EXPECT_EQ(startFor(""), home);  // no desktop folder
+    MakeDirs(home + "/Desktop");
+    EXPECT_EQ(startFor(""), home + "/Desktop");
+
+    MakeDirs(tmp / "some folder");
+    WriteFile(tmp / "file.txt", "x");
+    EXPECT_EQ(startFor(tmp / "some folder"), tmp / "some folder");
+    EXPECT_EQ(startFor(tmp / "some folder//"), tmp / "some folder");
+    EXPECT_EQ(startFor(tmp / "file.txt"), home + "/Desktop");
+    EXPECT_EQ(startFor(tmp / "missing"), home + "/Desktop");
+    EXPECT_EQ(startFor("   "), home + "/Desktop");
+
+    // The desktop the user's folder settings name, once it exists.
+    WriteFile(home + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    EXPECT_EQ(startFor(""), home);
+    MakeDirs(home + "/Bureau");
+    EXPECT_EQ(startFor(""), home + "/Bureau");
+
+    EXPECT_EQ(Prompts::pickerStarts().size(), Prompts::pickerTitles().size());
+    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_TRUE(Prompts::shown().empty());
 }
 
 }  // namespace
