@@ -11,6 +11,7 @@ struct Queue {
     std::deque<QString> folders;
     std::vector<Prompts::Shown> shown;
     std::vector<QString> pickerTitles;
+    std::vector<QString> pickerStarts;
 };
 
 Queue& queue() {
@@ -40,6 +41,7 @@ QMessageBox::StandardButton Prompts::Message(QWidget* parent, const QString& tex
 QString Prompts::PickFolder(QWidget* parent, const QString& title, const QString& start) {
     Queue& q = queue();
     q.pickerTitles.push_back(title);
+    q.pickerStarts.push_back(start);
     if (!q.folders.empty()) {
         QString folder = q.folders.front();
         q.folders.pop_front();
@@ -65,6 +67,10 @@ const std::vector<Prompts::Shown>& Prompts::shown() {
 
 const std::vector<QString>& Prompts::pickerTitles() {
     return queue().pickerTitles;
+}
+
+const std::vector<QString>& Prompts::pickerStarts() {
+    return queue().pickerStarts;
 }
 
 void Prompts::setUnattended(bool unattended) {

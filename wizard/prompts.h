@@ -27,8 +27,8 @@ public:
                                                const QString& caption, QMessageBox::Icon icon,
                                                QMessageBox::StandardButtons buttons);
 
-    // Shows the folder picker, starting in start or else in the user's home folder; a null
-    // string when cancelled.
+    // Shows the folder picker, starting in start or, when start is empty, in the user's home
+    // folder; a null string when cancelled.
     static QString PickFolder(QWidget* parent, const QString& title,
                               const QString& start = QString());
 
@@ -40,6 +40,8 @@ public:
     static const std::vector<Shown>& shown();
     // The title of every folder picker asked for since the last reset.
     static const std::vector<QString>& pickerTitles();
+    // The start folder of every folder picker asked for since the last reset, as asked for.
+    static const std::vector<QString>& pickerStarts();
     // Unattended (tests): with no queued answer, a message box answers NoButton and the picker
     // is cancelled, instead of waiting for a user who is not there.
     static void setUnattended(bool unattended);

@@ -5,7 +5,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -15,6 +18,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,8 +61,68 @@ QFont* MakeFont(int pixelSize, QFont::Weight weight) {
     return font;
 }
 
+// White space, as the C library's isspace has it in the "C" locale.
+constexpr char kWhiteSpace[] = " \t\n\r\v\f";
+
+// Roots and folder names are bytes, and need not be UTF-8. SetEditBytes and EditBytes are the
+// one place where such bytes become the text of an edit and back, without loss: valid UTF-8 is
+// shown as such; anything else one character per byte (Latin-1), noted on the edit, so that
+// every character the user leaves alone goes back as the very byte it came from. A character
+// typed beyond Latin-1 into such an edit goes back in UTF-8.
+constexpr char kShownAsLatin1[] = "zendraShownAsLatin1";
+
+bool IsUtf8(std::string_view bytes) {
+    const QByteArray raw = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    return QString::fromUtf8(raw).toUtf8() == raw;
+}
+
+// The text that shows bytes; latin1 tells how it was made.
+QString BytesText(std::string_view bytes, bool* latin1 = nullptr) {
+    const bool asLatin1 = !IsUtf8(bytes);
+    if (latin1) *latin1 = asLatin1;
+    const auto size = qsizetype(bytes.size());
+    return asLatin1 ? QString::fromLatin1(bytes.data(), size)
+                    : QString::fromUtf8(bytes.data(), size);
+}
+
+void SetEditBytes(QLineEdit* edit, std::string_view bytes) {
+    bool latin1 = false;
+    edit->setText(BytesText(bytes, &latin1));
+    edit->setProperty(kShownAsLatin1, latin1);
+}
+
+std::string EditBytes(const QLineEdit* edit) {
+    const QString text = edit->text();
+    if (!edit->property(kShownAsLatin1).toBool()) return text.toUtf8().toStdString();
+    std::string bytes;
+    for (const char32_t c : text.toUcs4()) {
+        if (c <= 0xFF) {
+            bytes += static_cast<char>(c);
+        } else {
+            bytes += QString::fromUcs4(&c, 1).toUtf8().toStdString();
+        }
+    }
+    return bytes;
+}
+
 QString FileNameText(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    return BytesText(path);
+}
+
+// Where the folder picker opens: at the folder typed, when it is one; else at the desktop folder
+// when there is one; else at home.
+QString PickerStart(const std::string& typed) {
+    // The picker names folders in the file system's encoding, UTF-8: a name that is not cannot
+    // be handed to it.
+    const QByteArray raw = QByteArray::fromStdString(typed);
+    const QString name = QFile::decodeName(raw);
+    if (!typed.empty() && QFile::encodeName(name) == raw) {
+        const QFileInfo folder(name);
+        if (folder.isDir()) return QDir::cleanPath(folder.absoluteFilePath());
+    }
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
+    return QDir::homePath();
 }
 
 // A drive designator ("C:") is what a drive root becomes once its backslash is gone; the
@@ -142,6 +206,8 @@ void CToolsDlg::Create() {
     connect(m_pTemplate->ctl1002, &QPushButton::clicked, this, &CToolsDlg::OnExit);
     connect(m_pTemplate->ctl1006, &QPushButton::clicked, this, &CToolsDlg::OnBack);
     connect(m_pTemplate->ctl1007, &QPushButton::clicked, this, &CToolsDlg::OnNext);
+    for (QPushButton* button : {m_pTemplate->ctl1006, m_pTemplate->ctl1007, m_pTemplate->ctl1002})
+        WatchFocus(button);
     OnInitDialog();
 }
 
@@ -219,7 +285,7 @@ void CToolsDlg::BuildOperationPage() {
 
     m_pInputEdit = new QLineEdit(this);
     m_pInputEdit->setFocusPolicy(Qt::ClickFocus);
-    m_pInputEdit->setText(FileNameText(m_strFolder));
+    SetEditBytes(m_pInputEdit, m_strFolder);
     PlaceControl(m_pInputEdit, m_nNextCtrlId++, 10, 235, 400, 20);
 
     m_pBrowseButton = new QPushButton(QStringLiteral("Browse"), this);
@@ -227,6 +293,7 @@ void CToolsDlg::BuildOperationPage() {
     m_pBrowseButton->setFocusPolicy(Qt::ClickFocus);
     PlaceControl(m_pBrowseButton, kIdBrowse, 415, 235, 60, 20);
     connect(m_pBrowseButton, &QPushButton::clicked, this, &CToolsDlg::OnBrowse);
+    WatchFocus(m_pBrowseButton);
 
     m_pageControls = {m_pOperationCombo, m_pDescription, folderLabel, m_pInputEdit,
                       m_pBrowseButton};
@@ -246,6 +313,7 @@ void CToolsDlg::DestroyPageControls() {
     for (QWidget* control : m_pageControls)
         delete control;
     m_pageControls.clear();
+    DefaultFollowsFocus();
 }
 
 void CToolsDlg::CreateLogPane() {
@@ -264,6 +332,7 @@ void CToolsDlg::CreateLogPane() {
     m_pStopButton->setFocusPolicy(Qt::ClickFocus);
     PlaceControl(m_pStopButton, kIdStop, 10, 291, 70, 23);
     connect(m_pStopButton, &QPushButton::clicked, this, &CToolsDlg::OnStop);
+    WatchFocus(m_pStopButton);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,13 +359,13 @@ void CToolsDlg::ShowStep() {
             BuildRootPage();
             m_strCurrentRoot = ReadFirstLine(ResolveNoCase(m_strFolder, m_strRootSubpath));
             m_strNewRoot = m_strCurrentRoot;
-            const size_t end = m_strNewRoot.find_last_not_of(" \t\n\r\v\f");
+            const size_t end = m_strNewRoot.find_last_not_of(kWhiteSpace);
             m_strNewRoot.erase(end == std::string::npos ? 0 : end + 1);
-            const QString root = QString::fromUtf8(m_strNewRoot);
-            static_cast<QLineEdit*>(m_pageControls[1])->setText(root);
+            SetEditBytes(static_cast<QLineEdit*>(m_pageControls[1]), m_strNewRoot);
             // A root longer than the edit takes is shown whole all the same.
-            m_pInputEdit->setMaxLength(std::max<int>(kMaxNewRootChars, root.size()));
-            m_pInputEdit->setText(root);
+            m_pInputEdit->setMaxLength(
+                std::max<int>(kMaxNewRootChars, BytesText(m_strNewRoot).size()));
+            SetEditBytes(m_pInputEdit, m_strNewRoot);
         } else {
             m_btnNext->setEnabled(false);
             CreateLogPane();
@@ -323,6 +392,7 @@ void CToolsDlg::RunOperation(bool changeRoot) {
 
     delete m_pStopButton;
     m_pStopButton = nullptr;
+    DefaultFollowsFocus();
 
     AppendLog(Summary());
 
@@ -334,7 +404,7 @@ void CToolsDlg::RunOperation(bool changeRoot) {
 bool CToolsDlg::ValidateStep() {
     if (m_nStep == 0) {
         const QString text = m_pInputEdit->text();
-        m_strFolder = QFile::encodeName(text).toStdString();
+        m_strFolder = EditBytes(m_pInputEdit);
         while (!m_strFolder.empty() && m_strFolder.back() == zendra::kPathSeparator)
             m_strFolder.pop_back();
         m_nOperation = m_pOperationCombo->currentIndex();
@@ -379,7 +449,17 @@ bool CToolsDlg::ValidateStep() {
         return true;
     }
     if (m_nStep == 1 && m_nOperation == 0) {
-        m_strNewRoot = m_pInputEdit->text().toUtf8().toStdString();
+        // White space around the root is no part of it; without a root left, every working copy
+        // rewritten would lose its repository.
+        std::string root = EditBytes(m_pInputEdit);
+        root.erase(0, std::min(root.size(), root.find_first_not_of(kWhiteSpace)));
+        root.erase(root.find_last_not_of(kWhiteSpace) + 1);
+        if (root.empty()) {
+            Prompts::Message(this, QStringLiteral("You must define new CVSROOT"),
+                             QStringLiteral("error"), QMessageBox::Critical, QMessageBox::Ok);
+            return false;
+        }
+        m_strNewRoot = std::move(root);
         return true;
     }
     return true;
@@ -406,9 +486,10 @@ void CToolsDlg::OnStop() {
 }
 
 void CToolsDlg::OnBrowse() {
-    const QString folder = Prompts::PickFolder(this, QStringLiteral("Select directory"));
+    const QString folder = Prompts::PickFolder(this, QStringLiteral("Select directory"),
+                                               PickerStart(EditBytes(m_pInputEdit)));
     if (folder.isNull()) return;
-    m_pInputEdit->setText(folder);
+    SetEditBytes(m_pInputEdit, QFile::encodeName(folder).toStdString());
 }
 
 void CToolsDlg::OnOperationCloseUp() {
@@ -497,6 +578,27 @@ void CToolsDlg::reject() {
     // Escape would hide the window while the walk goes on deleting and rewriting.
     if (!m_bStop || m_bScanning) return;
     QDialog::reject();
+}
+
+// As on the platform the wizard was made for, a push button that has the focus is the default
+// one while it has it, so that Enter presses it as Space does; with the focus anywhere else,
+// Enter presses "Next >>".
+void CToolsDlg::DefaultFollowsFocus() {
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (!button || button->window() != this) button = m_btnNext;
+    if (button && !button->isDefault()) button->setDefault(true);
+}
+
+void CToolsDlg::WatchFocus(QPushButton* button) {
+    button->installEventFilter(this);
+}
+
+bool CToolsDlg::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        DefaultFollowsFocus();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CToolsDlg::AppendLog(std::string_view text) {

@@ -112,6 +112,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Escape: ends the wizard at once, except while a walk runs.
     void reject() override;
+    // Focus changes of the push buttons: see DefaultFollowsFocus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* MakeLabel(const char* text, int x, int y, int w, int h);
@@ -121,6 +123,10 @@ private:
     void BuildRootPage();
     void SetTitle(std::string title);
     void RunOperation(bool changeRoot);
+    // Makes the push button that has the focus the default one, "Next >>" when none has it.
+    void DefaultFollowsFocus();
+    // Has the button's focus changes followed by the default button.
+    void WatchFocus(QPushButton* button);
 
     std::unique_ptr<Ui::ZendraDUZozova> m_pTemplate;
     QMenu* m_pSystemMenu = nullptr;

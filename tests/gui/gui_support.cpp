@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "prompts.h"
 
@@ -33,6 +34,15 @@ std::string ButtonStates(CToolsDlg& dlg) {
 
 QString Text(const std::string& bytes) {
     return QString::fromUtf8(bytes);
+}
+
+void PressKey(Qt::Key key) {
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyPress(focus, key, modifiers);
+    if (QWidget* now = QApplication::focusWidget()) QTest::keyRelease(now, key, modifiers);
 }
 
 void GuiTest::SetUp() {

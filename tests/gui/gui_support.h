@@ -47,6 +47,10 @@ std::string ButtonStates(CToolsDlg& dlg);
 
 QString Text(const std::string& bytes);
 
+// Types a key as the keyboard does: the press goes to the widget that has the focus, the release
+// to the one that has it once the press is handled.
+void PressKey(Qt::Key key);
+
 // A dialog on a sorted disk, built and shown; every test starts from a fresh one and from an
 // empty record of message boxes.
 class GuiTest : public ::testing::Test {

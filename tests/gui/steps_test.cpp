@@ -139,16 +139,23 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
     EXPECT_EQ(dlg->m_pInputEdit->text(), Text(w));
 }
 
-TEST_F(StepTest, AnEmptyNewRootIsTakenAsTyped) {
+TEST_F(StepTest, AnEmptyNewRootIsRefusedAndNothingIsWritten) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");
     Start(w, 0);
+    const std::vector<int> ids = PageIds(*dlg);
     dlg->m_pInputEdit->clear();
     Button(*dlg, CToolsDlg::kIdNext)->click();
-    EXPECT_EQ(dlg->m_strNewRoot, "");
-    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "");
-    EXPECT_EQ(dlg->m_pLog->text(), kChangeStart + Folder(w) + Verdict("Modified", w + "/CVS/Root") +
-                                       ChangeSummary(1, 0, 0));
+    ASSERT_EQ(Prompts::shown().size(), 1u);
+    const Prompts::Shown& box = Prompts::shown()[0];
+    EXPECT_EQ(box.text, "You must define new CVSROOT");
+    EXPECT_EQ(box.caption, "error");
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    EXPECT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(PageIds(*dlg), ids);
+    EXPECT_EQ(dlg->m_strNewRoot, "old");
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
 }
 
 TEST_F(StepTest, TheNewRootEditTakesAtMost999CharactersAsTyped) {

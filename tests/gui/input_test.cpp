@@ -1,0 +1,232 @@
+// What the wizard takes from its edits and its folder picker: the new root checked and trimmed,
+// roots and folders that are not UTF-8 taken back as the bytes they were, the picker's start.
+#include <QApplication>
+#include <QByteArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "gui_support.h"
+#include "prompts.h"
+
+namespace zendra::test {
+namespace {
+
+// Sets an environment variable for the life of the object.
+class EnvVar {
+public:
+    EnvVar(const char* name, const std::string& value)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        qputenv(name, QByteArray::fromStdString(value));
+    }
+    ~EnvVar() {
+        if (m_wasSet) {
+            qputenv(m_name, m_old);
+        } else {
+            qunsetenv(m_name);
+        }
+    }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    const char* m_name;
+    bool m_wasSet;
+    QByteArray m_old;
+};
+
+// ":local:/home/josé/cvs" with the é of Latin-1: not valid UTF-8.
+const std::string kLatin1Root = ":local:/home/jos\xE9/cvs";
+
+class InputTest : public GuiTest {
+protected:
+    // Gives the focus to the page's edit with a click, as the user does.
+    void ClickIntoEdit() {
+        QApplication::setActiveWindow(dlg.get());
+        QTest::mouseClick(dlg->m_pInputEdit, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), dlg->m_pInputEdit);
+    }
+
+    // Replaces the text of the focused edit by typing.
+    void TypeOver(const QString& text) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    }
+
+    void ExpectRefusedRoot(const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(Prompts::shown().size(), 1u);
+        const Prompts::Shown& box = Prompts::shown()[0];
+        EXPECT_EQ(box.text, "You must define new CVSROOT");
+        EXPECT_EQ(box.caption, "error");
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.buttons, QMessageBox::Ok);
+        EXPECT_EQ(dlg->m_nStep, 1);
+        EXPECT_EQ(dlg->m_pLog, nullptr);
+    }
+};
+
+TEST_F(InputTest, ABlankNewRootIsRefusedOnThePageAndNothingIsWritten) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", "old\n");
+    WriteFile(w + "/sub/CVS/Root", "old\n");
+    Start(w, 0);
+    const std::vector<int> ids = PageIds(*dlg);
+    ClickIntoEdit();
+
+    TypeOver("");
+    PressKey(Qt::Key_Return);
+    ExpectRefusedRoot("empty");
+
+    Prompts::reset();
+    TypeOver("   ");
+    PressKey(Qt::Key_Return);
+    ExpectRefusedRoot("blanks");
+    EXPECT_EQ(dlg->m_pInputEdit->text(), "   ");
+
+    Prompts::reset();
+    dlg->m_pInputEdit->setText(" \t\v\f \t");
+    PressKey(Qt::Key_Enter);
+    ExpectRefusedRoot("white space");
+
+    EXPECT_EQ(PageIds(*dlg), ids);
+    EXPECT_EQ(dlg->m_strNewRoot, "old");
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
+    EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), "old\n");
+}
+
+TEST_F(InputTest, TheNewRootIsTakenWithoutItsLeadingAndTrailingWhiteSpace) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", " old \n");
+    WriteFile(w + "/sub/CVS/Root", " old \n");
+    Start(w, 0);
+    ClickIntoEdit();
+    TypeOver("  :ext:anna@host:/cvs  ");
+    PressKey(Qt::Key_Return);
+
+    EXPECT_TRUE(Prompts::shown().empty());
+    ASSERT_EQ(dlg->m_nStep, 2);
+    EXPECT_EQ(dlg->m_strNewRoot, ":ext:anna@host:/cvs");
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:anna@host:/cvs");
+    EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), ":ext:anna@host:/cvs");
+}
+
+TEST_F(InputTest, ARootThatIsNotUtf8IsShownWholeAndWrittenBackByteForByte) {
+    const std::string utf8Spelling = ":local:/home/jos\xC3\xA9/cvs\n";
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", kLatin1Root + "\n");
+    WriteFile(w + "/sub/CVS/Root", kLatin1Root + "\r\n");
+    WriteFile(w + "/other/CVS/Root", utf8Spelling);
+    Start(w, 0);
+
+    const QString shown = QStringLiteral(u":local:/home/jos\u00e9/cvs");
+    EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->m_pageControls[1]->objectName().mid(3).toInt())->text(),
+              shown);
+    EXPECT_EQ(dlg->m_pInputEdit->text(), shown);
+    EXPECT_EQ(dlg->m_strNewRoot, kLatin1Root);
+
+    ClickIntoEdit();
+    PressKey(Qt::Key_Return);
+    ASSERT_EQ(dlg->m_nStep, 2);
+    EXPECT_EQ(dlg->m_strNewRoot, kLatin1Root);
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), kLatin1Root);
+    EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), kLatin1Root);
+    // The same name spelt in UTF-8 is another root.
+    EXPECT_EQ(ReadFile(w + "/other/CVS/Root"), utf8Spelling);
+}
+
+TEST_F(InputTest, AnEditedRootThatIsNotUtf8KeepsTheBytesTheUserLeftAlone) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", kLatin1Root + "\n");
+    Start(w, 0);
+    ClickIntoEdit();
+    QLineEdit* edit = dlg->m_pInputEdit;
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "2");
+    QTest::keyClick(edit, Qt::Key_Home);
+    for (int i = 0; i < 7; ++i)  // ":local:"
+        QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, ":ext:");
+    PressKey(Qt::Key_Return);
+
+    ASSERT_EQ(dlg->m_nStep, 2);
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:/home/jos\xE9/cvs2");
+}
+
+TEST_F(InputTest, AFolderNameThatIsNotUtf8IsTakenBackAsTheSameBytes) {
+    const std::string folder = tmp / "caf\xE9";
+    WriteFile(folder + "/CVS/Root", "first\n");
+    WriteFile(folder + "-2/CVS/Root", "second\n");
+    const QString shown = Text(tmp.path()) + QStringLiteral(u"/caf\u00e9");
+
+    // The Operation page as "<< Back" shows it after that folder was taken.
+    dlg->m_strFolder = folder;
+    dlg->ShowStep();
+    EXPECT_EQ(dlg->m_pInputEdit->text(), shown);
+    ClickIntoEdit();
+    PressKey(Qt::Key_Return);
+    EXPECT_TRUE(Prompts::shown().empty());
+    ASSERT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_strFolder, folder);
+    EXPECT_EQ(dlg->m_strCurrentRoot, "first\n");
+
+    QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack), Qt::LeftButton);
+    ASSERT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(dlg->m_pInputEdit->text(), shown);
+    ClickIntoEdit();
+    PressKey(Qt::Key_Return);
+    ASSERT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_strFolder, folder);
+
+    // Edited: what the user left alone keeps its bytes.
+    QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack), Qt::LeftButton);
+    ClickIntoEdit();
+    QTest::keyClick(dlg->m_pInputEdit, Qt::Key_End);
+    QTest::keyClicks(dlg->m_pInputEdit, "-2");
+    PressKey(Qt::Key_Return);
+    EXPECT_TRUE(Prompts::shown().empty());
+    ASSERT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_strFolder, folder + "-2");
+    EXPECT_EQ(dlg->m_strCurrentRoot, "second\n");
+}
+
+TEST_F(InputTest, ThePickerOpensAtTheTypedFolderElseAtTheDesktopElseAtHome) {
+    const std::string home = tmp / "home";
+    MakeDirs(home);
+    const EnvVar homeVar("HOME", home);
+    const EnvVar configVar("XDG_CONFIG_HOME", home + "/.config");
+    QApplication::setActiveWindow(dlg.get());
+    auto startFor = [&](const std::string& typed) {
+        dlg->m_pInputEdit->setText(Text(typed));
+        Prompts::setNextFolder(QString());
+        QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse), Qt::LeftButton);
+        return Prompts::pickerStarts().empty() ? std::string("(none)")
+                                               : Prompts::pickerStarts().back().toStdString();
+    };
+
+    EXPECT_EQ(startFor(""), home);  // no desktop folder
+    MakeDirs(home + "/Desktop");
+    EXPECT_EQ(startFor(""), home + "/Desktop");
+
+    MakeDirs(tmp / "some folder");
+    WriteFile(tmp / "file.txt", "x");
+    EXPECT_EQ(startFor(tmp / "some folder"), tmp / "some folder");
+    EXPECT_EQ(startFor(tmp / "some folder//"), tmp / "some folder");
+    EXPECT_EQ(startFor(tmp / "file.txt"), home + "/Desktop");
+    EXPECT_EQ(startFor(tmp / "missing"), home + "/Desktop");
+    EXPECT_EQ(startFor("   "), home + "/Desktop");
+
+    // The desktop the user's folder settings name, once it exists.
+    WriteFile(home + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    EXPECT_EQ(startFor(""), home);
+    MakeDirs(home + "/Bureau");
+    EXPECT_EQ(startFor(""), home + "/Bureau");
+
+    EXPECT_EQ(Prompts::pickerStarts().size(), Prompts::pickerTitles().size());
+    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_TRUE(Prompts::shown().empty());
+}
+
+}  // namespace
+}  // namespace zendra::test
