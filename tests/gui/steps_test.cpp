@@ -279,6 +279,63 @@ TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
     EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
 }
 
+TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", "old\n");  // listed first: its own folder's Root
+    for (int i = 0; i < 60; ++i)
+        WriteFile(w + "/m" + std::to_string(100 + i) + "/CVS/Root", "old\n");
+
+    Start(w, 0);
+    dlg->m_pInputEdit->setText("new:root");
+    dlg->onPump = [&](int) {
+        if (dlg->m_nDone == 20 && !dlg->m_bStop) {
+            Prompts::setNextAnswer(QMessageBox::Yes);
+            QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop), Qt::LeftButton);
+        }
+    };
+    Button(*dlg, CToolsDlg::kIdNext)->click();
+    ASSERT_EQ(dlg->m_nDone, 20);
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
+
+    // Back shows the root the rest of the tree still holds; the same change finishes the job.
+    dlg->onPump = nullptr;
+    Button(*dlg, CToolsDlg::kIdBack)->click();
+    EXPECT_EQ(dlg->m_pInputEdit->text(), "old");
+    dlg->m_pInputEdit->setText("new:root");
+    Button(*dlg, CToolsDlg::kIdNext)->click();
+
+    EXPECT_EQ(dlg->m_nDone, 41);
+    EXPECT_EQ(dlg->m_nSkipped, 20);
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:root");
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(ReadFile(w + "/m" + std::to_string(100 + i) + "/CVS/Root"), "new:root") << i;
+    const std::string end = Verdict("Modified", w + "/CVS/Root") + ChangeSummary(41, 20, 0);
+    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - end.size()), end);
+}
+
+TEST_F(StepTest, AFolderWhoseOwnRootCannotBeReadIsRefused) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", "old\n");
+    WriteFile(tmp / "long/CVS/Root", std::string(CToolsCore::kMaxRootLine + 1, 'x'));
+    disk.failOpenFile.insert(w + "/CVS/Root");
+
+    Start(w, 0);
+    Start(tmp / "long", 0);
+
+    ASSERT_EQ(Prompts::shown().size(), 2u);
+    EXPECT_EQ(Prompts::shown()[0].text.toStdString(),
+              "Cannot read CVSROOT from:\n" + w + "/CVS/Root\nPermission denied");
+    EXPECT_EQ(Prompts::shown()[1].text.toStdString(), "Cannot read CVSROOT from:\n" +
+                                                          tmp / "long/CVS/Root" +
+                                                          "\nIts first line is too long to be a "
+                                                          "CVSROOT.");
+    for (const Prompts::Shown& box : Prompts::shown()) {
+        EXPECT_EQ(box.caption, "error");
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+    }
+    EXPECT_EQ(dlg->m_nStep, 0);
+}
+
 TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop) {
     const std::string t = tmp / "tree";
     for (const char* file : {"d1/x", "d1/y", "d2/z"})

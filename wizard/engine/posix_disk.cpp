@@ -50,8 +50,7 @@ class PosixDisk;
 
 class PosixFolder final : public Folder {
 public:
-    PosixFolder(PosixDisk& disk, PosixFolder* parent, std::string name, int fd,
-                const struct stat& st);
+    PosixFolder(PosixDisk& disk, PosixFolder* parent, std::string name, int fd);
     ~PosixFolder() override;
 
     bool Next(DirEntry& entry, std::error_code& error) override;
@@ -79,8 +78,9 @@ private:
     PosixFolder* m_parent;  // null for the top of a walk
     std::string m_name;     // name in the parent; the path for the top
     int m_fd;
-    dev_t m_dev;
-    ino_t m_ino;
+    // Which folder this is, taken when its descriptor is given back, to check a reopening.
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
 
     std::unique_ptr<char[]> m_buffer;
     size_t m_bufferPos = 0, m_bufferEnd = 0;
@@ -131,13 +131,7 @@ public:
             error = Errno(errno);
             return nullptr;
         }
-        struct stat st;
-        if (fstat(fd, &st) != 0) {
-            error = Errno(errno);
-            close(fd);
-            return nullptr;
-        }
-        return std::make_unique<PosixFolder>(*this, nullptr, name, fd, st);
+        return std::make_unique<PosixFolder>(*this, nullptr, name, fd);
     }
 
     bool Exists(const std::string& path) override {
@@ -212,15 +206,11 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Folders
 
-PosixFolder::PosixFolder(PosixDisk& disk, PosixFolder* parent, std::string name, int fd,
-                         const struct stat& st)
+PosixFolder::PosixFolder(PosixDisk& disk, PosixFolder* parent, std::string name, int fd)
     : m_disk(disk),
       m_parent(parent),
       m_name(std::move(name)),
-      m_fd(fd),
-      m_dev(st.st_dev),
-      m_ino(st.st_ino),
-      m_buffer(new char[kListingBufferBytes]) {
+      m_fd(fd) {
     m_disk.AddOpen(this);
 }
 
@@ -233,6 +223,7 @@ bool PosixFolder::ReadEntry(DirEntry& entry, std::error_code& error) {
     for (;;) {
         if (m_bufferPos >= m_bufferEnd) {
             if (m_listingEnded) return false;
+            if (!m_buffer) m_buffer.reset(new char[kListingBufferBytes]);
             const ssize_t got = getdents64(m_fd, m_buffer.get(), kListingBufferBytes);
             if (got <= 0) {
                 if (got < 0) error = Errno(errno);
@@ -271,6 +262,13 @@ bool PosixFolder::Next(DirEntry& entry, std::error_code& error) {
 
 void PosixFolder::Spill() {
     if (m_fd < 0) return;
+    struct stat st;
+    if (fstat(m_fd, &st) == 0) {
+        m_dev = st.st_dev;
+        m_ino = st.st_ino;
+    } else {
+        m_replaced = Errno(errno);
+    }
     if (!m_spilled) {
         DirEntry entry;
         while (ReadEntry(entry, m_restError))
@@ -343,40 +341,25 @@ std::unique_ptr<Folder> PosixFolder::OpenFolder(std::string_view name, std::erro
         }
         return nullptr;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        error = Errno(errno);
-        close(fd);
-        return nullptr;
-    }
-    return std::make_unique<PosixFolder>(m_disk, this, n, fd, st);
+    return std::make_unique<PosixFolder>(m_disk, this, n, fd);
 }
 
 std::unique_ptr<File> PosixFolder::OpenFile(std::string_view name, std::error_code& error) {
     int dirFd = -1;
     if ((error = Handle(dirFd))) return nullptr;
     const std::string n(name);
-    // Never open what is not a regular file: opening a device or a FIFO can act or block.
-    struct stat st;
-    if (fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        error = Errno(errno);
-        return nullptr;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        error = MakeError(DiskError::kIsLink);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = MakeError(DiskError::kNotRegularFile);
-        return nullptr;
-    }
+    // Without blocking on a FIFO, then checked on the descriptor: nothing but a regular file is
+    // ever read or written.
     const int fd = m_disk.Retry(this, [&] {
         return openat(dirFd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     });
     if (fd < 0) {
-        error = errno == ELOOP ? MakeError(DiskError::kIsLink) : Errno(errno);
+        error = errno == ELOOP   ? MakeError(DiskError::kIsLink)
+                : errno == ENXIO ? MakeError(DiskError::kNotRegularFile)  // a socket
+                                 : Errno(errno);
         return nullptr;
     }
+    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = MakeError(DiskError::kNotRegularFile);
         close(fd);
@@ -435,6 +418,7 @@ std::error_code PosixFile::ReadFirstLine(size_t limit, std::string& line, bool& 
         line.append(chunk, upTo);
         if (lf) break;
         offset += got;
+        if (offset >= m_stat.st_size) break;  // the end it had when opened: no read for 0 bytes
     }
     if (line.size() > limit) {
         line.resize(limit);
@@ -534,34 +518,38 @@ std::error_code PosixFile::ReplaceByRename(std::string_view bytes, bool& fallBac
     int dirFd = -1;
     if (std::error_code error = m_folder.Handle(dirFd)) return error;
     ++m_folder.m_pinned;
+    // Made with the old file's permissions, which the new one mostly has from the start.
+    const mode_t mode = m_stat.st_mode & 07777;
     TempFile temp;
-    std::error_code error =
-        temp.Create(dirFd, std::string(kTempPrefix) + m_name, [&] { return m_disk.SpillOldest(); });
+    std::error_code error = temp.Create(dirFd, std::string(kTempPrefix) + m_name, mode & 0777,
+                                        [&] { return m_disk.SpillOldest(); });
     --m_folder.m_pinned;
     if (error) {
         // A folder we may not create files in may still hold a file we may write.
-        fallBack =
-            error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+        fallBack = error == std::errc::permission_denied ||
+                   error == std::errc::operation_not_permitted;
         return error;
     }
     if ((error = temp.Write(bytes))) return error;
 
     struct stat made;
     if (fstat(temp.fd(), &made) != 0) return Errno(errno);
+    bool setMode = (made.st_mode & 07777) != mode;
     if (made.st_uid != m_stat.st_uid || made.st_gid != m_stat.st_gid) {
         const uid_t owner = made.st_uid != m_stat.st_uid ? m_stat.st_uid : static_cast<uid_t>(-1);
         if (fchown(temp.fd(), owner, m_stat.st_gid) != 0) {
             fallBack = errno == EPERM;
             return Errno(errno);
         }
+        setMode = true;  // a change of owner clears the set-id bits
     }
     if (!CopyAttributes(m_fd, temp.fd())) {
         fallBack = true;
         return Errno(errno);
     }
-    // Last, as a change of owner clears the set-id bits; on a file with an ACL this sets its mask
-    // to the group bits, which the old file's mask equals.
-    if (fchmod(temp.fd(), m_stat.st_mode & 07777) != 0) return Errno(errno);
+    // Last: on a file with an ACL this sets its mask to the group bits, which the old file's mask
+    // equals.
+    if (setMode && fchmod(temp.fd(), mode) != 0) return Errno(errno);
     return temp.CommitAs(m_name);
 }
 

@@ -42,7 +42,7 @@ char RandomCharacter(std::mt19937_64& random) {
 
 }  // namespace
 
-std::error_code TempFile::Create(int dirFd, std::string_view prefix,
+std::error_code TempFile::Create(int dirFd, std::string_view prefix, mode_t mode,
                                  const std::function<bool()>& onShortage) {
     Discard();
     thread_local std::mt19937_64 random{std::random_device{}()};
@@ -53,7 +53,7 @@ std::error_code TempFile::Create(int dirFd, std::string_view prefix,
             m_name += RandomCharacter(random);
         const int fd =
             openat(dirFd, m_name.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
         if (fd >= 0) {
             m_dirFd = dirFd;
             m_fd = fd;

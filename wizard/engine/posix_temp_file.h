@@ -3,6 +3,8 @@
 // removes it, so nothing but a kill leaves one behind, and a kill leaves at most the one in hand.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,10 +19,10 @@ public:
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    // Creates prefix + ".XXXXXX" (six random letters and digits) in the folder dirFd, readable and
-    // writable by the owner only. When the process is out of descriptors, onShortage is asked
-    // to free one and the creation is tried again while it returns true.
-    std::error_code Create(int dirFd, std::string_view prefix,
+    // Creates prefix + ".XXXXXX" (six random letters and digits) in the folder dirFd, with the
+    // permissions mode less the process's umask. When the process is out of descriptors,
+    // onShortage is asked to free one and the creation is tried again while it returns true.
+    std::error_code Create(int dirFd, std::string_view prefix, mode_t mode = 0600,
                            const std::function<bool()>& onShortage = {});
 
     int fd() const { return m_fd; }

@@ -155,6 +155,16 @@ void CToolsCore::RewriteInCvsFolder(Folder& parent, const std::string& name,
         LogVerdict(Verdict::kError, path + kSep + m_strRootFileName, error);
         return;
     }
+    // The spellings CVS itself uses are opened straight away; a listing settles any other.
+    std::string candidates[3];
+    CandidateSpellings(m_strRootFileName, candidates);
+    for (const std::string& name : candidates) {
+        std::unique_ptr<File> file = cvs->OpenFile(name, error);
+        if (file || !IsNotFound(error)) {
+            RewriteOpen(std::move(file), error, path + kSep + name);
+            return;
+        }
+    }
     const std::string root = FindNoCase(*cvs, m_strRootFileName);
     if (root.empty()) return;
     RewriteIn(*cvs, root, path + kSep + root);
@@ -163,6 +173,11 @@ void CToolsCore::RewriteInCvsFolder(Folder& parent, const std::string& name,
 void CToolsCore::RewriteIn(Folder& folder, const std::string& name, const std::string& path) {
     std::error_code error;
     std::unique_ptr<File> file = folder.OpenFile(name, error);
+    RewriteOpen(std::move(file), error, path);
+}
+
+void CToolsCore::RewriteOpen(std::unique_ptr<File> file, std::error_code error,
+                             const std::string& path) {
     if (!file) {
         if (IsNotFound(error)) return;
         ++m_nErrors;

@@ -120,6 +120,8 @@ private:
     void RewriteInCvsFolder(Folder& parent, const std::string& name, const std::string& path);
     // The Root file name of folder, path being its path.
     void RewriteIn(Folder& folder, const std::string& name, const std::string& path);
+    // The Root file at path, opened (or not, with error) already.
+    void RewriteOpen(std::unique_ptr<File> file, std::error_code error, const std::string& path);
     std::error_code WriteTextTo(File& file, std::string_view text);
     void DeleteTemporary(Folder& folder, const std::string& name, const std::string& path);
     // The file at path, opened in its folder, which is kept in folder.
