@@ -105,10 +105,6 @@ std::string EditBytes(const QLineEdit* edit) {
     return bytes;
 }
 
-QString FileNameText(const std::string& path) {
-    return BytesText(path);
-}
-
 // Where the folder picker opens: at the folder typed, when it is one; else at the desktop folder
 // when there is one; else at home.
 QString PickerStart(const std::string& typed) {
@@ -123,17 +119,6 @@ QString PickerStart(const std::string& typed) {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
     return QDir::homePath();
-}
-
-// A drive designator ("C:") is what a drive root becomes once its backslash is gone; the
-// existence probe cannot find it, so it is taken as it is.
-bool IsDriveDesignator(const std::string& folder) {
-#ifdef _WIN32
-    return !folder.empty() && folder.back() == ':';
-#else
-    (void)folder;
-    return false;
-#endif
 }
 
 // The operation list. Tells of the closing of its drop-down list, not of a change of selection:
@@ -357,10 +342,7 @@ void CToolsDlg::ShowStep() {
             m_btnNext->setEnabled(true);
             SetTitle(name + " (prepare)");
             BuildRootPage();
-            m_strCurrentRoot = ReadFirstLine(ResolveNoCase(m_strFolder, m_strRootSubpath));
-            m_strNewRoot = m_strCurrentRoot;
-            const size_t end = m_strNewRoot.find_last_not_of(kWhiteSpace);
-            m_strNewRoot.erase(end == std::string::npos ? 0 : end + 1);
+            m_strNewRoot = ReadCurrentRoot();
             SetEditBytes(static_cast<QLineEdit*>(m_pageControls[1]), m_strNewRoot);
             // A root longer than the edit takes is shown whole all the same.
             m_pInputEdit->setMaxLength(
@@ -402,67 +384,17 @@ void CToolsDlg::RunOperation(bool changeRoot) {
 }
 
 bool CToolsDlg::ValidateStep() {
+    std::optional<Refusal> refusal;
     if (m_nStep == 0) {
-        const QString text = m_pInputEdit->text();
-        m_strFolder = EditBytes(m_pInputEdit);
-        while (!m_strFolder.empty() && m_strFolder.back() == zendra::kPathSeparator)
-            m_strFolder.pop_back();
         m_nOperation = m_pOperationCombo->currentIndex();
-
-        // A longer text names no folder the system could open; a cut one could name another.
-        const bool tooLong = m_strFolder.size() > static_cast<size_t>(kMaxFolderBytes);
-        if (tooLong || (!m_pDisk->Exists(m_strFolder) && !IsDriveDesignator(m_strFolder))) {
-            const QString message = text.isEmpty()
-                                        ? QStringLiteral("You must define folder for processing")
-                                        : QStringLiteral(
-                                              "You specifiy not existing folder, please change "
-                                              "it:\n") +
-                                              FileNameText(m_strFolder);
-            Prompts::Message(this, message, QStringLiteral("Error"), QMessageBox::Critical,
-                             QMessageBox::Ok);
-            return false;
-        }
-        if (m_nOperation == kChangeRoot) {
-            const std::string ownRoot = ResolveNoCase(m_strFolder, m_strRootSubpath);
-            if (!m_pDisk->Exists(ownRoot)) {
-                const std::string probed = m_strFolder + zendra::kPathSeparator + m_strRootSubpath;
-                Prompts::Message(this,
-                                 QStringLiteral("You specify folder not managed by CVS:\n") +
-                                     FileNameText(probed),
-                                 QStringLiteral("error"), QMessageBox::Critical, QMessageBox::Ok);
-                return false;
-            }
-            // Every Root file of the tree is compared with this one's first line: without it
-            // there is nothing to compare with.
-            const RootLine own = ReadRootLine(ownRoot);
-            if (own.error || own.tooLong) {
-                const QString why =
-                    own.tooLong ? QStringLiteral("Its first line is too long to be a CVSROOT.")
-                                : QString::fromLocal8Bit(own.error.message());
-                Prompts::Message(this,
-                                 QStringLiteral("Cannot read CVSROOT from:\n") +
-                                     FileNameText(ownRoot) + QStringLiteral("\n") + why,
-                                 QStringLiteral("error"), QMessageBox::Critical, QMessageBox::Ok);
-                return false;
-            }
-        }
-        return true;
+        refusal = TakeFolder(EditBytes(m_pInputEdit));
+    } else if (m_nStep == 1 && m_nOperation == kChangeRoot) {
+        refusal = TakeNewRoot(EditBytes(m_pInputEdit));
     }
-    if (m_nStep == 1 && m_nOperation == 0) {
-        // White space around the root is no part of it; without a root left, every working copy
-        // rewritten would lose its repository.
-        std::string root = EditBytes(m_pInputEdit);
-        root.erase(0, std::min(root.size(), root.find_first_not_of(kWhiteSpace)));
-        root.erase(root.find_last_not_of(kWhiteSpace) + 1);
-        if (root.empty()) {
-            Prompts::Message(this, QStringLiteral("You must define new CVSROOT"),
-                             QStringLiteral("error"), QMessageBox::Critical, QMessageBox::Ok);
-            return false;
-        }
-        m_strNewRoot = std::move(root);
-        return true;
-    }
-    return true;
+    if (!refusal) return true;
+    Prompts::Message(this, BytesText(refusal->text), QString::fromStdString(refusal->caption),
+                     QMessageBox::Critical, QMessageBox::Ok);
+    return false;
 }
 
 void CToolsDlg::OnNext() {

@@ -207,10 +207,7 @@ private:
 // Folders
 
 PosixFolder::PosixFolder(PosixDisk& disk, PosixFolder* parent, std::string name, int fd)
-    : m_disk(disk),
-      m_parent(parent),
-      m_name(std::move(name)),
-      m_fd(fd) {
+    : m_disk(disk), m_parent(parent), m_name(std::move(name)), m_fd(fd) {
     m_disk.AddOpen(this);
 }
 
@@ -526,8 +523,8 @@ std::error_code PosixFile::ReplaceByRename(std::string_view bytes, bool& fallBac
     --m_folder.m_pinned;
     if (error) {
         // A folder we may not create files in may still hold a file we may write.
-        fallBack = error == std::errc::permission_denied ||
-                   error == std::errc::operation_not_permitted;
+        fallBack =
+            error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
         return error;
     }
     if ((error = temp.Write(bytes))) return error;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,11 +33,36 @@ public:
     // no root, and reading stops there.
     static constexpr size_t kMaxRootLine = 64 * 1024;
 
+    // The longest folder taken for a run: the longest path the system opens.
+#ifdef _WIN32
+    static constexpr size_t kMaxFolderBytes = 259;
+#else
+    static constexpr size_t kMaxFolderBytes = 4095;
+#endif
+
     // Works on disk, or on the system's own file system when disk is null.
     explicit CToolsCore(Disk* disk = nullptr);
     virtual ~CToolsCore();
     CToolsCore(const CToolsCore&) = delete;
     CToolsCore& operator=(const CToolsCore&) = delete;
+
+    // Why a folder or a root cannot be taken, in the words the user is shown.
+    struct Refusal {
+        std::string text;  // bytes: a path in it stands as it is
+        std::string caption;
+    };
+
+    // Takes typed as the folder of a run of m_nOperation: m_strFolder becomes typed without its
+    // trailing separators, then it is checked: it must exist and, for a change of root, hold a
+    // CVS Root file whose first line can be read. The refusal when it cannot be taken.
+    std::optional<Refusal> TakeFolder(std::string typed);
+
+    // Reads the current root from m_strFolder's own Root file into m_strCurrentRoot, as read;
+    // returns it without its trailing white space, as it is shown and offered as the new root.
+    std::string ReadCurrentRoot();
+
+    // Takes typed as the new root, without the white space around it; refuses a blank one.
+    std::optional<Refusal> TakeNewRoot(std::string typed);
 
     // Walks a folder tree depth first for the operation m_nOperation, writing one log line per
     // folder and per file acted on. For a change of root, the folder's own Root file is
@@ -87,7 +113,9 @@ public:
 
     // Told of every folder a walk enters and of every verdict, with the real path and, for an
     // error, its cause; for front ends that report more than the log holds.
-    virtual void OnFolder(std::string_view path) { (void)path; }
+    virtual void OnFolder(std::string_view path) {
+        (void)path;
+    }
     virtual void OnVerdict(Verdict verdict, std::string_view path, const std::error_code& error) {
         (void)verdict, (void)path, (void)error;
     }

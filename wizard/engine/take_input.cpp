@@ -1,0 +1,76 @@
+// What a run takes from the user: its folder and its new root, checked before anything is done.
+#include "tools_core.h"
+
+namespace zendra {
+namespace {
+
+// White space, as the C library's isspace has it in the "C" locale.
+constexpr char kWhiteSpace[] = " \t\n\r\v\f";
+
+// A drive designator ("C:") is what a drive root becomes once its backslash is gone; the
+// existence test cannot find it, so it is taken as it is.
+bool IsDriveDesignator(const std::string& folder) {
+#ifdef _WIN32
+    return !folder.empty() && folder.back() == ':';
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
+}  // namespace
+
+std::optional<CToolsCore::Refusal> CToolsCore::TakeFolder(std::string typed) {
+    const bool empty = typed.empty();
+    m_strFolder = std::move(typed);
+    while (!m_strFolder.empty() && m_strFolder.back() == kPathSeparator)
+        m_strFolder.pop_back();
+
+    // A longer text names no folder the system could open; a cut one could name another.
+    if (m_strFolder.size() > kMaxFolderBytes ||
+        (!m_pDisk->Exists(m_strFolder) && !IsDriveDesignator(m_strFolder))) {
+        if (empty) return Refusal{"You must define folder for processing", "Error"};
+        return Refusal{"You specifiy not existing folder, please change it:\n" + m_strFolder,
+                       "Error"};
+    }
+    if (m_nOperation != kChangeRoot) return std::nullopt;
+
+    const std::string ownRoot = ResolveNoCase(m_strFolder, m_strRootSubpath);
+    if (!m_pDisk->Exists(ownRoot)) {
+        return Refusal{"You specify folder not managed by CVS:\n" + m_strFolder + kPathSeparator +
+                           m_strRootSubpath,
+                       "error"};
+    }
+    // Every Root file of the tree is compared with this one's first line: without it there is
+    // nothing to compare with.
+    const RootLine own = ReadRootLine(ownRoot);
+    if (own.tooLong) {
+        return Refusal{"Cannot read CVSROOT from:\n" + ownRoot +
+                           "\nIts first line is too long to be a CVSROOT.",
+                       "error"};
+    }
+    if (own.error) {
+        return Refusal{"Cannot read CVSROOT from:\n" + ownRoot + "\n" + own.error.message(),
+                       "error"};
+    }
+    return std::nullopt;
+}
+
+std::string CToolsCore::ReadCurrentRoot() {
+    m_strCurrentRoot = ReadFirstLine(ResolveNoCase(m_strFolder, m_strRootSubpath));
+    std::string shown = m_strCurrentRoot;
+    shown.erase(shown.find_last_not_of(kWhiteSpace) + 1);
+    return shown;
+}
+
+std::optional<CToolsCore::Refusal> CToolsCore::TakeNewRoot(std::string typed) {
+    // White space around the root is no part of it; without a root left, every working copy
+    // rewritten would lose its repository.
+    typed.erase(0, std::min(typed.size(), typed.find_first_not_of(kWhiteSpace)));
+    typed.erase(typed.find_last_not_of(kWhiteSpace) + 1);
+    if (typed.empty()) return Refusal{"You must define new CVSROOT", "error"};
+    m_strNewRoot = std::move(typed);
+    return std::nullopt;
+}
+
+}  // namespace zendra
