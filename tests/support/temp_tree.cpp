@@ -121,6 +121,33 @@ mode_t ModeOf(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
+std::string TreeState(const std::string& root) {
+    std::vector<std::string> lines;
+    auto describe = [&](const fs::path& path) {
+        struct stat st;
+        std::ostringstream line;
+        line << path.lexically_relative(root).string() << ' ';
+        if (lstat(path.c_str(), &st) != 0) {
+            line << "gone";
+        } else {
+            line << std::oct << st.st_mode << std::dec << ' ' << st.st_uid << ' ' << st.st_gid
+                 << ' ' << st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+            if (S_ISREG(st.st_mode)) line << " [" << ReadFile(path.string()) << ']';
+            if (S_ISLNK(st.st_mode)) line << " -> " << fs::read_symlink(path).string();
+        }
+        lines.push_back(line.str());
+    };
+    describe(root);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        describe(entry.path());
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string state;
+    for (const std::string& line : lines)
+        state += line + "\n";
+    return state;
+}
+
 std::vector<std::string> ListTree(const std::string& root) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {

@@ -36,6 +36,11 @@ bool Exists(const std::string& path);
 std::vector<std::string> ListTree(const std::string& root);
 // The entry's mode bits (type included), not following a link; 0 when there is none.
 mode_t ModeOf(const std::string& path);
+// Everything a run could change in a tree, one line per entry below root (the root included),
+// sorted: its relative path, type and mode, owner, group, modification time in nanoseconds and,
+// for a file its bytes, for a link its target. Equal states: nothing was created, removed,
+// written, moved or given another mode.
+std::string TreeState(const std::string& root);
 
 // Builds a chain of depth folders named name below root, each holding a temporary file ".#.t"
 // and, when root is given, a CVS/Root with that content. Works below the path length limit too.

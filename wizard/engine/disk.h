@@ -76,6 +76,13 @@ public:
     // may not create files in) the bytes are written in place. On failure the old content is
     // left whenever the failure came before the bytes went to the file itself.
     virtual std::error_code Replace(std::string_view bytes) = 0;
+
+    // For a dry run: the error that MakeWritable, and the error that Replace, would most likely
+    // give, found without changing anything; none when the change would be made. With
+    // afterMakeWritable, Replace is taken to come after MakeWritable lifted the protection.
+    // What cannot be told in advance (a full disk, a file changed meanwhile) is not foreseen.
+    virtual std::error_code CheckMakeWritable() = 0;
+    virtual std::error_code CheckReplace(bool afterMakeWritable) = 0;
 };
 
 // An open folder: reads its entries and acts on them by name.
@@ -99,6 +106,9 @@ public:
     // Removes an entry that is not a folder: a link itself, never its target. Refuses a file
     // that IsReadOnly would call protected.
     virtual std::error_code Remove(std::string_view name) = 0;
+    // For a dry run: the error that Remove(name) would most likely give, found without removing
+    // anything (the file's protection, a folder we may not change, a read-only file system).
+    virtual std::error_code CheckRemove(std::string_view name) = 0;
 
     // Makes everything written to the file system that holds this folder durable.
     virtual std::error_code Sync() = 0;
