@@ -202,7 +202,9 @@ std::string CommandRun::ProgressText(Clock::time_point now) const {
 int CommandRun::Run() {
     if (std::optional<int> status = Validate()) return *status;
     if (m_options.command == Command::kRoot) {
+        // The root as the wizard offers it, without the white space around it.
         std::string root = ReadCurrentRoot();
+        root.erase(0, std::min(root.size(), root.find_first_not_of(" \t\n\r\v\f")));
         root = Shown(root) + '\n';
         m_out.Append(root);
         m_out.Flush();

@@ -8,11 +8,11 @@
 
 namespace zendra::test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it (read-only
-// parts and trees too deep for a path included) when the object goes.
+// A fresh folder under the system's temporary folder (or under parent), removed with everything
+// in it (read-only parts and trees too deep for a path included) when the object goes.
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(const std::string& parent = std::string());
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
