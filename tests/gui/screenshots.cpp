@@ -14,9 +14,9 @@
 #include <functional>
 #include <string>
 
-#include "test.h"
 #include "gui_support.h"
 #include "prompts.h"
+#include "test.h"
 #include "tools_dlg.h"
 
 namespace {
