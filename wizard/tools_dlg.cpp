@@ -29,6 +29,7 @@
 #include "prompts.h"
 #include "res/resource.h"
 #include "ui_ZendraDUZozova.h"
+#include "zendra_version.h"
 
 using namespace std::chrono_literals;
 using zendra::Prompts;
@@ -305,9 +306,9 @@ void CToolsDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CToolsDlg::OnAbout() {
     Prompts::Message(this,
-                     QStringLiteral("ZendraDUZozova " ZENDRA_VERSION "\n\n"
-                                    "Changes the server binding (CVSROOT) of a CVS working copy "
-                                    "and cleans it of temporary files."),
+                     QStringLiteral("ZendraDUZozova ") + QString::fromLatin1(zendra::kVersion) +
+                         QStringLiteral("\n\nChanges the server binding (CVSROOT) of a CVS "
+                                        "working copy and cleans it of temporary files."),
                      QStringLiteral("About ZendraDUZozova"), QMessageBox::Information,
                      QMessageBox::Ok);
 }

@@ -14,14 +14,13 @@
 #include <functional>
 #include <string>
 
-#include "gui_support.h"
 #include "prompts.h"
 #include "test.h"
 #include "tools_dlg.h"
 
 namespace {
 
-using zendra::test::SortedDisk;
+using zendra::test::TestDisk;
 using zendra::test::WriteFile;
 
 const char kWorkingCopy[] = "/tmp/zendra-example/project";
@@ -79,7 +78,7 @@ int main(int argc, char* argv[]) {
 
     bool ok = true;
     {
-        SortedDisk disk;
+        TestDisk disk;
         ShotDlg dlg(&disk);
         dlg.Create();
         dlg.show();
