@@ -25,9 +25,9 @@
 #include <functional>
 
 #include "log_view.h"
-#include "prompts.h"
 #include "res/resource.h"
 #include "ui_ZendraDUZozova.h"
+#include "zendra_prompts.h"
 
 using namespace std::chrono_literals;
 using zendra::Prompts;

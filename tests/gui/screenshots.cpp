@@ -14,10 +14,10 @@
 #include <functional>
 #include <string>
 
-#include "test.h"
 #include "gui_support.h"
-#include "prompts.h"
+#include "test.h"
 #include "tools_dlg.h"
+#include "zendra_prompts.h"
 
 namespace {
 

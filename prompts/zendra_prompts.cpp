@@ -1,4 +1,4 @@
-#include "prompts.h"
+#include "zendra_prompts.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,5 +1,5 @@
-// The wizard's modal questions (message boxes and the folder picker) pass through here, so that
-// tests can answer them without running a real modal loop.
+// The modal questions the programs ask (message boxes and the folder picker) pass through here,
+// so that tests can answer them without running a real modal loop.
 #pragma once
 
 #include <QMessageBox>
