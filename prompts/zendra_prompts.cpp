@@ -9,6 +9,7 @@ namespace {
 struct Queue {
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> folders;
+    std::deque<QString> files;
     std::vector<Prompts::Shown> shown;
     std::vector<QString> pickerTitles;
     std::vector<QString> pickerStarts;
@@ -20,6 +21,22 @@ Queue& queue() {
 }
 
 bool g_unattended = false;
+
+// Records a picker asked for; true, with the answer, when one was queued for it.
+bool Answered(std::deque<QString>& queued, const QString& title, const QString& start,
+              QString& answer) {
+    Queue& q = queue();
+    q.pickerTitles.push_back(title);
+    q.pickerStarts.push_back(start);
+    if (queued.empty()) return false;
+    answer = queued.front();
+    queued.pop_front();
+    return true;
+}
+
+QString StartOrHome(const QString& start) {
+    return start.isEmpty() ? QDir::homePath() : start;
+}
 
 }  // namespace
 
@@ -39,18 +56,19 @@ QMessageBox::StandardButton Prompts::Message(QWidget* parent, const QString& tex
 }
 
 QString Prompts::PickFolder(QWidget* parent, const QString& title, const QString& start) {
-    Queue& q = queue();
-    q.pickerTitles.push_back(title);
-    q.pickerStarts.push_back(start);
-    if (!q.folders.empty()) {
-        QString folder = q.folders.front();
-        q.folders.pop_front();
-        return folder;
-    }
+    QString folder;
+    if (Answered(queue().folders, title, start, folder)) return folder;
     if (g_unattended) return QString();
-    const QString folder = QFileDialog::getExistingDirectory(
-        parent, title, start.isEmpty() ? QDir::homePath() : start);
+    folder = QFileDialog::getExistingDirectory(parent, title, StartOrHome(start));
     return folder.isEmpty() ? QString() : folder;
+}
+
+QString Prompts::PickFile(QWidget* parent, const QString& title, const QString& start) {
+    QString file;
+    if (Answered(queue().files, title, start, file)) return file;
+    if (g_unattended) return QString();
+    file = QFileDialog::getOpenFileName(parent, title, StartOrHome(start));
+    return file.isEmpty() ? QString() : file;
 }
 
 void Prompts::setNextAnswer(QMessageBox::StandardButton answer) {
@@ -59,6 +77,10 @@ void Prompts::setNextAnswer(QMessageBox::StandardButton answer) {
 
 void Prompts::setNextFolder(const QString& folder) {
     queue().folders.push_back(folder);
+}
+
+void Prompts::setNextFile(const QString& file) {
+    queue().files.push_back(file);
 }
 
 const std::vector<Prompts::Shown>& Prompts::shown() {
