@@ -1,6 +1,6 @@
 // Checks how frontend is linked and what its installation contains, by
 // reading the binaries' dynamic sections and installing into a scratch prefix.
-#include "child_process.h"
+#include "test.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 namespace fs = std::filesystem;
 using zendra::test::Launch;
 using zendra::test::Outcome;
-using zendra::test::readFile;
+using zendra::test::ReadFile;
 using zendra::test::runToEnd;
 using zendra::test::TempDir;
 
@@ -32,9 +32,7 @@ std::string capture(const std::string& program, const std::vector<std::string>& 
     launch.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
     launch.environment.insert(launch.environment.end(), extraEnvironment.begin(),
                               extraEnvironment.end());
-    launch.workDir = scratch.path().string();
-    launch.stdoutFile = (scratch.path() / "stdout").string();
-    launch.stderrFile = (scratch.path() / "stderr").string();
+    launch.workDir = scratch.path();
     const Outcome outcome = runToEnd(launch);
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.exitCode, 0) << program << ": " << outcome.err;
@@ -147,7 +145,7 @@ fs::path resolvedPlugin(const std::string& program) {
 }
 
 std::array<unsigned, 2> pngSize(const fs::path& file) {
-    const std::string bytes = readFile(file.string());
+    const std::string bytes = ReadFile(file.string());
     if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
         bytes.compare(12, 4, "IHDR") != 0) {
         return {0, 0};
@@ -164,7 +162,7 @@ std::array<unsigned, 2> pngSize(const fs::path& file) {
 
 std::map<std::string, std::string> desktopEntry(const fs::path& file) {
     std::map<std::string, std::string> keys;
-    std::istringstream text(readFile(file.string()));
+    std::istringstream text(ReadFile(file.string()));
     bool inEntry = false;
     for (std::string line; std::getline(text, line);) {
         if (!line.empty() && line.front() == '[') {
@@ -184,8 +182,8 @@ TEST(FrontendInstall, BuildTreeFindsTheBuiltLibrary) {
 
 TEST(FrontendInstall, InstalledTreeIsCompleteAndFindsItsLibrary) {
     TempDir prefix;
-    capture(ZENDRA_CMAKE_COMMAND, {"--install", ZENDRA_BUILD_DIR, "--prefix",
-                                   prefix.path().string(), "--component", "frontend"});
+    capture(ZENDRA_CMAKE_COMMAND,
+            {"--install", ZENDRA_BUILD_DIR, "--prefix", prefix.path(), "--component", "frontend"});
     const fs::path root = prefix.path();
 
     ASSERT_TRUE(fs::is_regular_file(root / "bin" / "frontend"));

@@ -1,8 +1,8 @@
 // The CVS configuration dialog, driven in-process on the offscreen platform;
 // its message boxes and picker are answered from Prompts' queues.
-#include "child_process.h"
 #include "cvs_config_dialog.h"
 #include "modal_driver.h"
+#include "test.h"
 #include "zendra_prompts.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +22,11 @@ namespace fs = std::filesystem;
 using namespace zendra::scc;
 using zendra::Prompts;
 using zendra::test::clickSoon;
+using zendra::test::MakeDirs;
 using zendra::test::ModalDriver;
-using zendra::test::readFile;
+using zendra::test::ReadFile;
 using zendra::test::TempDir;
-using zendra::test::writeFile;
+using zendra::test::WriteFile;
 
 namespace {
 
@@ -61,13 +62,13 @@ class ConfigDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         Prompts::reset();
-        cvs_ = q((dir_.path() / "cvs").string());
-        writeFile(cvs_.toStdString(), "#!/bin/sh\n", 0755);
+        cvs_ = q(dir_ / "cvs");
+        WriteFile(cvs_.toStdString(), "#!/bin/sh\n", 0755);
     }
     void TearDown() override { Prompts::reset(); }
 
-    std::string iniPath() const { return (dir_.path() / "settings.ini").string(); }
-    std::string storedText() const { return readFile(iniPath()); }
+    std::string iniPath() const { return dir_ / "settings.ini"; }
+    std::string storedText() const { return ReadFile(iniPath()); }
 
     // Fills every field of the dialog.
     void enter(QWidget* dialog, const CvsSettings& values) {
@@ -115,7 +116,7 @@ TEST_F(ConfigDialog, OkStoresValidValuesWithoutSurroundingBlanks) {
 }
 
 TEST_F(ConfigDialog, OkRefusesInvalidValuesAndStoresNothing) {
-    const QString folder = q(dir_.path().string());
+    const QString folder = q(dir_.path());
     struct Case {
         QString program;
         QString root;
@@ -159,8 +160,8 @@ TEST_F(ConfigDialog, BrowseFillsInTheChosenProgram) {
     CvsConfigDialog dialog(store_);
     auto* edit = child<QLineEdit>(&dialog, "programEdit");
     auto* browse = child<QPushButton>(&dialog, "browseButton");
-    const QString old = q((dir_.path() / "old" / "cvs").string());
-    fs::create_directory(dir_.path() / "old");
+    const QString old = q(dir_ / "old/cvs");
+    MakeDirs(dir_ / "old");
     edit->setText(old);
 
     Prompts::setNextFile(QString());  // the user cancels the picker
@@ -176,7 +177,7 @@ TEST_F(ConfigDialog, BrowseFillsInTheChosenProgram) {
 }
 
 TEST_F(ConfigDialog, BrowseStartsInUsrBinUnlessTheProgramIsAFullPathInAFolderThatExists) {
-    const QString folder = q(dir_.path().string());
+    const QString folder = q(dir_.path());
     struct Case {
         QString entered;
         QString start;
@@ -204,8 +205,8 @@ TEST_F(ConfigDialog, BrowseStartsInUsrBinUnlessTheProgramIsAFullPathInAFolderTha
 }
 
 TEST_F(ConfigDialog, SaysSoWhenTheSettingsCannotBeWritten) {
-    const std::string blocker = (dir_.path() / "blocker").string();
-    writeFile(blocker, "");
+    const std::string blocker = dir_ / "blocker";
+    WriteFile(blocker, "");
     QSettings unwritable(q(blocker + "/sub/settings.ini"), QSettings::IniFormat);
     CvsConfigDialog dialog(unwritable);
     QSignalSpy accepted(&dialog, &QDialog::accepted);

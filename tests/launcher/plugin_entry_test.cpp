@@ -2,8 +2,8 @@
 // that starts without a QApplication, as frontend does. A Qt start-up routine
 // puts a ModalDriver on every application object the library creates.
 #include "ZendraVAVUVI.h"
-#include "child_process.h"
 #include "modal_driver.h"
+#include "test.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,10 @@ using zendra::test::clickSoon;
 using zendra::test::Launch;
 using zendra::test::ModalDriver;
 using zendra::test::Outcome;
-using zendra::test::readFile;
+using zendra::test::ReadFile;
 using zendra::test::runToEnd;
 using zendra::test::TempDir;
-using zendra::test::writeFile;
+using zendra::test::WriteFile;
 
 namespace {
 
@@ -43,14 +43,14 @@ void attachDriver() {
 TempDir* configHome = nullptr;
 
 std::string settingsFile() {
-    return (configHome->path() / "Zendra" / "ZendraVAVUVI.conf").string();
+    return *configHome / "Zendra/ZendraVAVUVI.conf";
 }
 
 class PluginEntry : public ::testing::Test {
 protected:
     void SetUp() override {
-        cvs_ = QString::fromStdString((dir_.path() / "cvs").string());
-        writeFile(cvs_.toStdString(), "#!/bin/sh\n", 0755);
+        cvs_ = QString::fromStdString(dir_ / "cvs");
+        WriteFile(cvs_.toStdString(), "#!/bin/sh\n", 0755);
     }
 
     TempDir dir_;
@@ -69,7 +69,7 @@ TEST_F(PluginEntry, OpensItsOwnApplicationAndKeepsTheSettingsForTheNextOpening) 
     EXPECT_EQ(ZendraSccProperties(), 1);
     EXPECT_EQ(QCoreApplication::instance(), nullptr) << "the library's application was left";
 
-    const std::string stored = readFile(settingsFile());
+    const std::string stored = ReadFile(settingsFile());
     EXPECT_NE(stored.find("compression=7"), std::string::npos) << stored;
     EXPECT_NE(stored.find("root=:pserver:anon@host:/cvs"), std::string::npos) << stored;
 
@@ -90,11 +90,11 @@ TEST_F(PluginEntry, OpensItsOwnApplicationAndKeepsTheSettingsForTheNextOpening) 
     EXPECT_EQ(root, QStringLiteral(":pserver:anon@host:/cvs"));
     EXPECT_EQ(compression, 7);
     EXPECT_TRUE(readOnly);
-    EXPECT_EQ(readFile(settingsFile()), stored);
+    EXPECT_EQ(ReadFile(settingsFile()), stored);
 }
 
 TEST_F(PluginEntry, ExplainsAnInvalidValueInAMessageBoxAndStoresNothingUntilFixed) {
-    const std::string before = readFile(settingsFile());
+    const std::string before = ReadFile(settingsFile());
     QString message;
     std::string storedWhileWarning;
     nextScript = {
@@ -107,7 +107,7 @@ TEST_F(PluginEntry, ExplainsAnInvalidValueInAMessageBoxAndStoresNothingUntilFixe
             auto* messageBox = qobject_cast<QMessageBox*>(box);
             ASSERT_NE(messageBox, nullptr);
             message = messageBox->text();
-            storedWhileWarning = readFile(settingsFile());
+            storedWhileWarning = ReadFile(settingsFile());
             clickSoon(messageBox->button(QMessageBox::Ok));
         },
         [&](QWidget* dialog) {
@@ -119,7 +119,7 @@ TEST_F(PluginEntry, ExplainsAnInvalidValueInAMessageBoxAndStoresNothingUntilFixe
     EXPECT_TRUE(message.contains(QStringLiteral("\"bogus\" is not a CVS access method")))
         << message.toStdString();
     EXPECT_EQ(storedWhileWarning, before);
-    EXPECT_NE(readFile(settingsFile()).find("root=/srv/cvs"), std::string::npos);
+    EXPECT_NE(ReadFile(settingsFile()).find("root=/srv/cvs"), std::string::npos);
 }
 
 TEST_F(PluginEntry, UsesTheHostsApplicationAndLeavesItAlone) {
@@ -137,13 +137,10 @@ TEST_F(PluginEntry, UsesTheHostsApplicationAndLeavesItAlone) {
 }
 
 TEST(PluginLibrary, ExportsOnlyTheEntryPoint) {
-    TempDir scratch;
     Launch launch;
     launch.program = "/usr/bin/readelf";
     launch.arguments = {"--dyn-syms", "-W", ZENDRA_REAL_PLUGIN_PATH};
     launch.environment = {"LC_ALL=C"};
-    launch.stdoutFile = (scratch.path() / "out").string();
-    launch.stderrFile = (scratch.path() / "err").string();
     const Outcome outcome = runToEnd(launch);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
 
@@ -173,7 +170,7 @@ int main(int argc, char** argv) {
     // Settings go to a folder of this run; set before Qt first looks.
     TempDir home;
     configHome = &home;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.path().string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.path()));
     qputenv("CVSROOT", "");
     qAddPreRoutine(attachDriver);
     return RUN_ALL_TESTS();
