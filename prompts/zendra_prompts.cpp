@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 
+#include <functional>
+
 namespace zendra {
 namespace {
 
@@ -22,20 +24,21 @@ Queue& queue() {
 
 bool g_unattended = false;
 
-// Records a picker asked for; true, with the answer, when one was queued for it.
-bool Answered(std::deque<QString>& queued, const QString& title, const QString& start,
-              QString& answer) {
+// Records a picker asked for, then answers it from the queue, else (unattended) as if
+// cancelled, else by showing it; a null string when cancelled.
+QString Pick(std::deque<QString>& queued, const QString& title, const QString& start,
+             const std::function<QString(const QString& startOrHome)>& show) {
     Queue& q = queue();
     q.pickerTitles.push_back(title);
     q.pickerStarts.push_back(start);
-    if (queued.empty()) return false;
-    answer = queued.front();
-    queued.pop_front();
-    return true;
-}
-
-QString StartOrHome(const QString& start) {
-    return start.isEmpty() ? QDir::homePath() : start;
+    if (!queued.empty()) {
+        QString answer = queued.front();
+        queued.pop_front();
+        return answer;
+    }
+    if (g_unattended) return QString();
+    const QString picked = show(start.isEmpty() ? QDir::homePath() : start);
+    return picked.isEmpty() ? QString() : picked;
 }
 
 }  // namespace
@@ -56,19 +59,15 @@ QMessageBox::StandardButton Prompts::Message(QWidget* parent, const QString& tex
 }
 
 QString Prompts::PickFolder(QWidget* parent, const QString& title, const QString& start) {
-    QString folder;
-    if (Answered(queue().folders, title, start, folder)) return folder;
-    if (g_unattended) return QString();
-    folder = QFileDialog::getExistingDirectory(parent, title, StartOrHome(start));
-    return folder.isEmpty() ? QString() : folder;
+    return Pick(queue().folders, title, start, [&](const QString& from) {
+        return QFileDialog::getExistingDirectory(parent, title, from);
+    });
 }
 
 QString Prompts::PickFile(QWidget* parent, const QString& title, const QString& start) {
-    QString file;
-    if (Answered(queue().files, title, start, file)) return file;
-    if (g_unattended) return QString();
-    file = QFileDialog::getOpenFileName(parent, title, StartOrHome(start));
-    return file.isEmpty() ? QString() : file;
+    return Pick(queue().files, title, start, [&](const QString& from) {
+        return QFileDialog::getOpenFileName(parent, title, from);
+    });
 }
 
 void Prompts::setNextAnswer(QMessageBox::StandardButton answer) {
