@@ -14,12 +14,8 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using zendra::test::Launch;
-using zendra::test::Outcome;
-using zendra::test::ReadFile;
-using zendra::test::runToEnd;
-using zendra::test::TempDir;
 
+namespace zendra::test {
 namespace {
 
 // Runs a tool with a plain environment and returns its standard output.
@@ -208,3 +204,4 @@ TEST(FrontendInstall, InstalledTreeIsCompleteAndFindsItsLibrary) {
 }
 
 }  // namespace
+}  // namespace zendra::test

@@ -9,14 +9,8 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using zendra::test::Launch;
-using zendra::test::MakeDirs;
-using zendra::test::Outcome;
-using zendra::test::ReadFile;
-using zendra::test::runToEnd;
-using zendra::test::TempDir;
-using zendra::test::WriteFile;
 
+namespace zendra::test {
 namespace {
 
 TEST(FrontendWithRealPlugin, EndsWithZeroWhenTheDialogIsClosed) {
@@ -64,3 +58,4 @@ TEST(FrontendWithRealPlugin, EndsWithZeroWhenTheDialogIsClosed) {
 }
 
 }  // namespace
+}  // namespace zendra::test

@@ -19,13 +19,8 @@
 #include <thread>
 
 namespace fs = std::filesystem;
-using zendra::test::ChildProcess;
-using zendra::test::Launch;
-using zendra::test::Outcome;
-using zendra::test::ReadFile;
-using zendra::test::runToEnd;
-using zendra::test::TempDir;
 
+namespace zendra::test {
 namespace {
 
 // Which executable goes into bin/ and which library into lib/.
@@ -286,3 +281,4 @@ TEST(FrontendRun, TwoInstancesRunIndependently) {
 }
 
 }  // namespace
+}  // namespace zendra::test

@@ -20,14 +20,8 @@
 
 namespace fs = std::filesystem;
 using namespace zendra::scc;
-using zendra::Prompts;
-using zendra::test::clickSoon;
-using zendra::test::MakeDirs;
-using zendra::test::ModalDriver;
-using zendra::test::ReadFile;
-using zendra::test::TempDir;
-using zendra::test::WriteFile;
 
+namespace zendra::test {
 namespace {
 
 QString q(const std::string& s) {
@@ -249,6 +243,7 @@ TEST_F(ConfigDialog, ModalRunReturnsOneForOkZeroForCancelAndKeepsTheSettings) {
 }
 
 }  // namespace
+}  // namespace zendra::test
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -257,6 +252,6 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     // A question nobody queued an answer for is answered at once instead of waiting for a user.
-    Prompts::setUnattended(true);
+    zendra::Prompts::setUnattended(true);
     return RUN_ALL_TESTS();
 }

@@ -20,15 +20,8 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using zendra::test::clickSoon;
-using zendra::test::Launch;
-using zendra::test::ModalDriver;
-using zendra::test::Outcome;
-using zendra::test::ReadFile;
-using zendra::test::runToEnd;
-using zendra::test::TempDir;
-using zendra::test::WriteFile;
 
+namespace zendra::test {
 namespace {
 
 // The script for the next application object, and its driver.
@@ -161,6 +154,7 @@ TEST(PluginLibrary, ExportsOnlyTheEntryPoint) {
 }
 
 }  // namespace
+}  // namespace zendra::test
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -168,10 +162,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     // Settings go to a folder of this run; set before Qt first looks.
-    TempDir home;
-    configHome = &home;
+    zendra::test::TempDir home;
+    zendra::test::configHome = &home;
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.path()));
     qputenv("CVSROOT", "");
-    qAddPreRoutine(attachDriver);
+    qAddPreRoutine(zendra::test::attachDriver);
     return RUN_ALL_TESTS();
 }

@@ -12,9 +12,8 @@
 
 namespace fs = std::filesystem;
 using namespace zendra::scc;
-using zendra::test::TempDir;
-using zendra::test::WriteFile;
 
+namespace zendra::test {
 namespace {
 
 // Sets or unsets an environment variable for the life of the object.
@@ -244,3 +243,4 @@ TEST_F(CvsSettingsStore, ReportsAStoreThatCannotBeWritten) {
 }
 
 }  // namespace
+}  // namespace zendra::test
