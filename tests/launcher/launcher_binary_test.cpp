@@ -84,15 +84,9 @@ bool hasWord(const std::vector<std::string>& values, const std::string& word) {
 // Names of the dynamic symbols a file uses from other objects.
 std::set<std::string> undefinedSymbols(const std::string& file) {
     std::set<std::string> names;
-    std::istringstream text(capture("/usr/bin/readelf", {"--dyn-syms", "-W", file}));
-    for (std::string row; std::getline(text, row);) {
-        std::istringstream fields(row);
-        std::vector<std::string> f;
-        for (std::string field; fields >> field;) {
-            f.push_back(field);
-        }
-        if (f.size() >= 8 && f[6] == "UND") {
-            names.insert(f[7].substr(0, f[7].find('@')));
+    for (const DynamicSymbol& symbol : DynamicSymbols(file)) {
+        if (!symbol.defined) {
+            names.insert(symbol.name.substr(0, symbol.name.find('@')));
         }
     }
     return names;

@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -130,24 +129,10 @@ TEST_F(PluginEntry, UsesTheHostsApplicationAndLeavesItAlone) {
 }
 
 TEST(PluginLibrary, ExportsOnlyTheEntryPoint) {
-    Launch launch;
-    launch.program = "/usr/bin/readelf";
-    launch.arguments = {"--dyn-syms", "-W", ZENDRA_REAL_PLUGIN_PATH};
-    launch.environment = {"LC_ALL=C"};
-    const Outcome outcome = runToEnd(launch);
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-
-    // Num: Value Size Type Bind Vis Ndx Name
     std::set<std::string> defined;
-    std::istringstream text(outcome.out);
-    for (std::string row; std::getline(text, row);) {
-        std::istringstream fields(row);
-        std::vector<std::string> f;
-        for (std::string field; fields >> field;) {
-            f.push_back(field);
-        }
-        if (f.size() >= 8 && f[6] != "UND" && f[6] != "Ndx" && f[4] != "LOCAL") {
-            defined.insert(f[7]);
+    for (const DynamicSymbol& symbol : DynamicSymbols(ZENDRA_REAL_PLUGIN_PATH)) {
+        if (symbol.defined && symbol.binding != "LOCAL") {
+            defined.insert(symbol.name);
         }
     }
     EXPECT_EQ(defined, std::set<std::string>{"ZendraSccProperties"});
