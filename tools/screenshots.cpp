@@ -14,9 +14,9 @@
 #include <functional>
 #include <string>
 
-#include "prompts.h"
 #include "test.h"
 #include "tools_dlg.h"
+#include "zendra_prompts.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 
 #include "byte_text.h"
 #include "log_view.h"
-#include "prompts.h"
 #include "res/resource.h"
 #include "ui_ZendraDUZozova.h"
+#include "zendra_prompts.h"
 #include "zendra_version.h"
 
 using namespace std::chrono_literals;

@@ -2,7 +2,6 @@
 #include "ZendraVAVUVI.h"
 
 #include "cvs_config_dialog.h"
-#include "prompts.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -14,8 +13,7 @@ namespace {
 int showProperties() {
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zendra"),
                     QStringLiteral("ZendraVAVUVI"));
-    zendra::scc::WidgetPrompts prompts;
-    return zendra::scc::runConfigDialog(store, prompts);
+    return zendra::scc::runConfigDialog(store);
 }
 
 int showPropertiesWithOwnApplication() {

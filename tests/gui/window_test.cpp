@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include "gui_support.h"
-#include "prompts.h"
 #include "tools_app.h"
+#include "zendra_prompts.h"
 #include "zendra_version.h"
 
 namespace zendra::test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "log_lines.h"
+#include "sample_lines.h"
 
 namespace zendra {
 namespace {
