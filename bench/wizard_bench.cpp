@@ -35,9 +35,9 @@
 #include <vector>
 
 #include "bare_walk.h"
-#include "timing_disk.h"
 #include "log_view.h"
 #include "synthetic_tree.h"
+#include "timing_disk.h"
 #include "tools_core.h"
 #include "tools_dlg.h"
 

@@ -1,11 +1,9 @@
 // Runs frontend (and an instrumented twin of it) against stand-in plug-in
 // libraries. Each test lays out its own bin/ and lib/ folders, mirroring an
 // installation, so the library frontend finds is the one the test put there.
-#include "test.h"
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -17,6 +15,8 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+
+#include "test.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,5 @@
 #include "child_process.h"
 
-#include "temp_tree.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+
+#include "temp_tree.h"
 
 namespace zendra::test {
 
