@@ -55,8 +55,8 @@ TEST_F(AccessibilityTest, EveryControlOfEveryPageHasANameAndTheButtonsADescripti
                   "New CVSROOT | The repository address to record in its place",
                   "New CVSROOT | ",
                   "Stop | Stop the running operation",
-                  "Log | What the operation does: a line for each folder examined and each file "
-                  "acted on",
+                  std::string("Log | What the operation does: a line for each folder examined ") +
+                      "and each file acted on",
               }));
     EXPECT_EQ(Spoken(dlg.get()),
               "ZendraDUZozova | CVS working-copy tools: change the CVSROOT of a working copy, or "
