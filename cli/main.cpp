@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli_run.h"
+#include "zendra_version.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void AddRunOptions(CLI::App& command, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     CLI::App app(kDescription, "zendra-cvs");
-    app.set_version_flag("--version", std::string("zendra-cvs ") + ZENDRA_VERSION,
+    app.set_version_flag("--version", std::string("zendra-cvs ") + zendra::kVersion,
                          "Print the version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.require_subcommand(1);

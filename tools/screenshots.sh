@@ -7,5 +7,5 @@ BUILD=${BUILD:-build}
 if [ ! -f "$BUILD/build.ninja" ] && [ ! -f "$BUILD/Makefile" ]; then
     cmake -S . -B "$BUILD" -G Ninja >/dev/null
 fi
-cmake --build "$BUILD" --target gui_screenshots
-QT_QPA_PLATFORM=offscreen "$BUILD/tests/gui/gui_screenshots" docs/screenshots
+cmake --build "$BUILD" --target screenshots
+QT_QPA_PLATFORM=offscreen "$BUILD/tools/screenshots" docs/screenshots

@@ -1,11 +1,12 @@
 #include <QApplication>
 
 #include "tools_app.h"
+#include "zendra_version.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZendraDUZozova"));
-    QApplication::setApplicationVersion(QStringLiteral(ZENDRA_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(zendra::kVersion));
     theApp.InitInstance();
     return 0;
 }

@@ -24,10 +24,12 @@
 #include <algorithm>
 #include <functional>
 
+#include "byte_text.h"
 #include "log_view.h"
-#include "prompts.h"
 #include "res/resource.h"
 #include "ui_ZendraDUZozova.h"
+#include "zendra_prompts.h"
+#include "zendra_version.h"
 
 using namespace std::chrono_literals;
 using zendra::Prompts;
@@ -41,9 +43,6 @@ constexpr auto kPumpInterval = 25ms;
 constexpr int kTitleFontPixels = 11;
 constexpr int kTextFontPixels = 10;
 
-// Height of the operation list's selection field; the list itself drops down below it.
-constexpr int kComboFieldHeight = 22;
-
 const char* const kDescriptions[] = {
     "    This operation allows to change server bindings of working copy of files. The program "
     "will recursively scan and replace content of /cvs/root files containing CVSROOT. \n    "
@@ -53,56 +52,12 @@ const char* const kDescriptions[] = {
     "updating.\n",
 };
 
-QFont* MakeFont(int pixelSize, QFont::Weight weight) {
-    auto* font = new QFont(QStringLiteral("DejaVu Sans"));
+std::unique_ptr<QFont> MakeFont(int pixelSize, QFont::Weight weight) {
+    auto font = std::make_unique<QFont>(QStringLiteral("DejaVu Sans"));
     font->setStyleHint(QFont::SansSerif);
     font->setPixelSize(pixelSize);
     font->setWeight(weight);
     return font;
-}
-
-// White space, as the C library's isspace has it in the "C" locale.
-constexpr char kWhiteSpace[] = " \t\n\r\v\f";
-
-// Roots and folder names are bytes, and need not be UTF-8. SetEditBytes and EditBytes are the
-// one place where such bytes become the text of an edit and back, without loss: valid UTF-8 is
-// shown as such; anything else one character per byte (Latin-1), noted on the edit, so that
-// every character the user leaves alone goes back as the very byte it came from. A character
-// typed beyond Latin-1 into such an edit goes back in UTF-8.
-constexpr char kShownAsLatin1[] = "zendraShownAsLatin1";
-
-bool IsUtf8(std::string_view bytes) {
-    const QByteArray raw = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-    return QString::fromUtf8(raw).toUtf8() == raw;
-}
-
-// The text that shows bytes; latin1 tells how it was made.
-QString BytesText(std::string_view bytes, bool* latin1 = nullptr) {
-    const bool asLatin1 = !IsUtf8(bytes);
-    if (latin1) *latin1 = asLatin1;
-    const auto size = qsizetype(bytes.size());
-    return asLatin1 ? QString::fromLatin1(bytes.data(), size)
-                    : QString::fromUtf8(bytes.data(), size);
-}
-
-void SetEditBytes(QLineEdit* edit, std::string_view bytes) {
-    bool latin1 = false;
-    edit->setText(BytesText(bytes, &latin1));
-    edit->setProperty(kShownAsLatin1, latin1);
-}
-
-std::string EditBytes(const QLineEdit* edit) {
-    const QString text = edit->text();
-    if (!edit->property(kShownAsLatin1).toBool()) return text.toUtf8().toStdString();
-    std::string bytes;
-    for (const char32_t c : text.toUcs4()) {
-        if (c <= 0xFF) {
-            bytes += static_cast<char>(c);
-        } else {
-            bytes += QString::fromUcs4(&c, 1).toUtf8().toStdString();
-        }
-    }
-    return bytes;
 }
 
 // Where the folder picker opens: at the folder typed, when it is one; else at the desktop folder
@@ -116,50 +71,17 @@ QString PickerStart(const std::string& typed) {
         const QFileInfo folder(name);
         if (folder.isDir()) return QDir::cleanPath(folder.absoluteFilePath());
     }
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
     return QDir::homePath();
 }
-
-// The operation list. Tells of the closing of its drop-down list, not of a change of selection:
-// arrow keys on the closed list change the selection in silence.
-class OperationCombo : public QComboBox {
-public:
-    OperationCombo(QWidget* parent, std::function<void()> onCloseUp)
-        : QComboBox(parent), m_onCloseUp(std::move(onCloseUp)) {}
-
-    void showPopup() override {
-        QComboBox::showPopup();
-        QWidget* popup = view()->window();
-        if (popup != window() && popup->isVisible()) {
-            popup->removeEventFilter(this);
-            popup->installEventFilter(this);
-            m_open = true;
-        }
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide && m_open && watched == view()->window()) {
-            m_open = false;
-            // A click or Return in the list hides it before the selection is set: tell of
-            // the closing once that is done.
-            QTimer::singleShot(0, this, m_onCloseUp);
-        }
-        return QComboBox::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onCloseUp;
-    bool m_open = false;
-};
 
 }  // namespace
 
 CToolsDlg::CToolsDlg(QWidget* pParent, zendra::Disk* disk)
     : QDialog(pParent), zendra::CToolsCore(disk) {
-    m_operations.push_back("Change CVSROOT (server binding)");
-    m_operations.push_back("Clean unnecessary temporary files");
+    m_operations.emplace_back("Change CVSROOT (server binding)");
+    m_operations.emplace_back("Clean unnecessary temporary files");
     m_hIcon.addFile(QString::fromLatin1(kIcon32Path), QSize(32, 32));
     m_hIcon.addFile(QString::fromLatin1(kIcon16Path), QSize(16, 16));
     m_pTitleFont = MakeFont(kTitleFontPixels, QFont::Bold);
@@ -168,10 +90,8 @@ CToolsDlg::CToolsDlg(QWidget* pParent, zendra::Disk* disk)
 }
 
 CToolsDlg::~CToolsDlg() {
-    delete m_pTitleFont;
-    m_pTitleFont = nullptr;
-    delete m_pTextFont;
-    m_pTextFont = nullptr;
+    m_pTitleFont.reset();
+    m_pTextFont.reset();
     DestroyPageControls();
 }
 
@@ -212,8 +132,8 @@ bool CToolsDlg::OnInitDialog() {
 
     // X11 leaves the window menu to the window manager: the header band offers its commands.
     m_pSystemMenu = new QMenu(this);
-    m_pSystemMenu->addAction(tr("Mi&nimize"), this, &QWidget::showMinimized);
-    m_pSystemMenu->addAction(tr("&Close\tAlt+F4"), this, &QWidget::close);
+    m_pSystemMenu->addAction(QStringLiteral("Mi&nimize"), this, &QWidget::showMinimized);
+    m_pSystemMenu->addAction(QStringLiteral("&Close\tAlt+F4"), this, &QWidget::close);
     const QString about = QString::fromUtf8(kIdsAboutBox);
     if (!about.isEmpty()) {
         m_pSystemMenu->addSeparator();
@@ -227,100 +147,6 @@ bool CToolsDlg::OnInitDialog() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Pages
-
-void CToolsDlg::PlaceControl(QWidget* control, int id, int x, int y, int w, int h) {
-    control->setObjectName(QStringLiteral("ctl%1").arg(id));
-    control->setFont(m_pTextFont ? *m_pTextFont : QFont());
-    control->setGeometry(x, y, w, h);
-    control->show();
-}
-
-QLabel* CToolsDlg::MakeLabel(const char* text, int x, int y, int w, int h) {
-    auto* label = new QLabel(this);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-    label->setText(QString::fromUtf8(text));
-    PlaceControl(label, m_nNextCtrlId++, x, y, w, h);
-    return label;
-}
-
-QLineEdit* CToolsDlg::MakeEdit(bool readOnly, int x, int y, int w, int h) {
-    auto* edit = new QLineEdit(this);
-    edit->setReadOnly(readOnly);
-    edit->setFocusPolicy(Qt::ClickFocus);
-    PlaceControl(edit, m_nNextCtrlId++, x, y, w, h);
-    return edit;
-}
-
-void CToolsDlg::BuildOperationPage() {
-    auto* combo = new OperationCombo(this, [this] { OnOperationCloseUp(); });
-    m_pOperationCombo = combo;
-    PlaceControl(combo, kIdOperationCombo, 10, 100, 200, kComboFieldHeight);
-    for (const std::string& name : m_operations)
-        combo->addItem(QString::fromUtf8(name));
-    combo->setCurrentIndex(m_nOperation);
-
-    m_pDescription = MakeLabel("", 10, 130, 400, 70);
-    OnOperationCloseUp();
-
-    QLabel* folderLabel =
-        MakeLabel("Choose root folder managed by CVS for processing.", 10, 220, 400, 20);
-
-    m_pInputEdit = new QLineEdit(this);
-    m_pInputEdit->setFocusPolicy(Qt::ClickFocus);
-    SetEditBytes(m_pInputEdit, m_strFolder);
-    PlaceControl(m_pInputEdit, m_nNextCtrlId++, 10, 235, 400, 20);
-
-    m_pBrowseButton = new QPushButton(QStringLiteral("Browse"), this);
-    m_pBrowseButton->setAutoDefault(false);
-    m_pBrowseButton->setFocusPolicy(Qt::ClickFocus);
-    PlaceControl(m_pBrowseButton, kIdBrowse, 415, 235, 60, 20);
-    connect(m_pBrowseButton, &QPushButton::clicked, this, &CToolsDlg::OnBrowse);
-    WatchFocus(m_pBrowseButton);
-
-    m_pageControls = {m_pOperationCombo, m_pDescription, folderLabel, m_pInputEdit,
-                      m_pBrowseButton};
-}
-
-void CToolsDlg::BuildRootPage() {
-    QLabel* currentLabel = MakeLabel("Current CVSROOT: ", 10, 105, 180, 20);
-    QLineEdit* currentEdit = MakeEdit(true, 105, 100, 360, 20);
-    QLabel* newLabel = MakeLabel("New CVSROOT: ", 10, 135, 180, 20);
-    m_pInputEdit = MakeEdit(false, 105, 130, 360, 20);
-    m_pInputEdit->setMaxLength(kMaxNewRootChars);
-    m_pageControls = {currentLabel, currentEdit, m_pInputEdit, newLabel};
-}
-
-void CToolsDlg::DestroyPageControls() {
-    if (m_pageControls.empty()) return;
-    for (QWidget* control : m_pageControls)
-        delete control;
-    m_pageControls.clear();
-    DefaultFollowsFocus();
-}
-
-void CToolsDlg::CreateLogPane() {
-    m_btnBack->setEnabled(false);
-    m_btnExit->setEnabled(false);
-
-    m_pLog = new zendra::LogView(this);
-    m_pLog->setFocusPolicy(Qt::ClickFocus);
-    m_pLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_pLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    PlaceControl(m_pLog, m_nNextCtrlId++, 0, 79, 480, 200);
-    m_pageControls.push_back(m_pLog);
-
-    m_pStopButton = new QPushButton(QStringLiteral("Stop"), this);
-    m_pStopButton->setAutoDefault(false);
-    m_pStopButton->setFocusPolicy(Qt::ClickFocus);
-    PlaceControl(m_pStopButton, kIdStop, 10, 291, 70, 23);
-    connect(m_pStopButton, &QPushButton::clicked, this, &CToolsDlg::OnStop);
-    WatchFocus(m_pStopButton);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Steps and navigation
 
 void CToolsDlg::SetTitle(std::string title) {
@@ -330,39 +156,39 @@ void CToolsDlg::SetTitle(std::string title) {
 
 void CToolsDlg::ShowStep() {
     DestroyPageControls();
-    if (m_nStep == 0) {
+    if (m_nStep == kStepChoose) {
         m_btnBack->setEnabled(false);
         m_btnNext->setEnabled(true);
         SetTitle("Choose operation");
-        BuildOperationPage();
-    } else if (m_nStep == 1) {
-        const std::string name = m_operations[m_nOperation];
-        if (m_nOperation == 0) {
-            m_btnBack->setEnabled(true);
-            m_btnNext->setEnabled(true);
-            SetTitle(name + " (prepare)");
-            BuildRootPage();
-            m_strNewRoot = ReadCurrentRoot();
-            SetEditBytes(static_cast<QLineEdit*>(m_pageControls[1]), m_strNewRoot);
-            // A root longer than the edit takes is shown whole all the same.
-            m_pInputEdit->setMaxLength(
-                std::max<int>(kMaxNewRootChars, BytesText(m_strNewRoot).size()));
-            SetEditBytes(m_pInputEdit, m_strNewRoot);
-        } else {
-            m_btnNext->setEnabled(false);
-            CreateLogPane();
-            SetTitle(name + " (final operation) ");
-            RunOperation(false);
-        }
-    } else if (m_nStep == 2) {
+        BuildPage(zendra::kOperationPage);
+        return;
+    }
+    const std::string& name = m_operations[m_nOperation];
+    if (m_nOperation == kChangeRoot && m_nStep == kStepPrepare) {
+        m_btnBack->setEnabled(true);
+        m_btnNext->setEnabled(true);
+        SetTitle(name + " (prepare)");
+        BuildPage(zendra::kRootPage);
+        m_strNewRoot = ReadCurrentRoot();
+        zendra::SetEditBytes(m_pCurrentRootEdit, m_strNewRoot);
+        // A root longer than the edit takes is shown whole all the same.
+        m_pInputEdit->setMaxLength(
+            std::max<int>(kMaxNewRootChars, zendra::BytesText(m_strNewRoot).size()));
+        zendra::SetEditBytes(m_pInputEdit, m_strNewRoot);
+    } else if (m_nOperation == kCleanTemporaries && m_nStep == kStepRunCleanup) {
         m_btnNext->setEnabled(false);
-        SetTitle(m_operations[m_nOperation] + " (Final operation) ");
         CreateLogPane();
-        RunOperation(true);
+        SetTitle(name + " (final operation) ");
+        RunOperation();
+    } else if (m_nStep == kStepRunChange) {
+        m_btnNext->setEnabled(false);
+        SetTitle(name + " (Final operation) ");
+        CreateLogPane();
+        RunOperation();
     }
 }
 
-void CToolsDlg::RunOperation(bool changeRoot) {
+void CToolsDlg::RunOperation() {
     ResetCounters();
     AppendLog(StartLine());
 
@@ -378,22 +204,23 @@ void CToolsDlg::RunOperation(bool changeRoot) {
 
     AppendLog(Summary());
 
-    if (changeRoot) m_strCurrentRoot = m_strNewRoot;
+    if (m_nOperation == kChangeRoot) m_strCurrentRoot = m_strNewRoot;
     m_btnBack->setEnabled(true);
     m_btnExit->setEnabled(true);
 }
 
 bool CToolsDlg::ValidateStep() {
     std::optional<Refusal> refusal;
-    if (m_nStep == 0) {
+    if (m_nStep == kStepChoose) {
         m_nOperation = m_pOperationCombo->currentIndex();
-        refusal = TakeFolder(EditBytes(m_pInputEdit));
-    } else if (m_nStep == 1 && m_nOperation == kChangeRoot) {
-        refusal = TakeNewRoot(EditBytes(m_pInputEdit));
+        refusal = TakeFolder(zendra::EditBytes(m_pInputEdit));
+    } else if (m_nStep == kStepPrepare && m_nOperation == kChangeRoot) {
+        refusal = TakeNewRoot(zendra::EditBytes(m_pInputEdit));
     }
     if (!refusal) return true;
-    Prompts::Message(this, BytesText(refusal->text), QString::fromStdString(refusal->caption),
-                     QMessageBox::Critical, QMessageBox::Ok);
+    Prompts::Message(this, zendra::BytesText(refusal->text),
+                     QString::fromStdString(refusal->caption), QMessageBox::Critical,
+                     QMessageBox::Ok);
     return false;
 }
 
@@ -419,9 +246,9 @@ void CToolsDlg::OnStop() {
 
 void CToolsDlg::OnBrowse() {
     const QString folder = Prompts::PickFolder(this, QStringLiteral("Select directory"),
-                                               PickerStart(EditBytes(m_pInputEdit)));
+                                               PickerStart(zendra::EditBytes(m_pInputEdit)));
     if (folder.isNull()) return;
-    SetEditBytes(m_pInputEdit, QFile::encodeName(folder).toStdString());
+    zendra::SetEditBytes(m_pInputEdit, QFile::encodeName(folder).toStdString());
 }
 
 void CToolsDlg::OnOperationCloseUp() {
@@ -479,9 +306,9 @@ void CToolsDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CToolsDlg::OnAbout() {
     Prompts::Message(this,
-                     QStringLiteral("ZendraDUZozova " ZENDRA_VERSION "\n\n"
-                                    "Changes the server binding (CVSROOT) of a CVS working copy "
-                                    "and cleans it of temporary files."),
+                     QStringLiteral("ZendraDUZozova ") + QString::fromLatin1(zendra::kVersion) +
+                         QStringLiteral("\n\nChanges the server binding (CVSROOT) of a CVS "
+                                        "working copy and cleans it of temporary files."),
                      QStringLiteral("About ZendraDUZozova"), QMessageBox::Information,
                      QMessageBox::Ok);
 }

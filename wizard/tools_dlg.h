@@ -1,19 +1,24 @@
 // The wizard dialog of ZendraDUZozova: the window, its pages and steps over the working-copy
 // operations of CToolsCore.
+//
+// tools_dlg.cpp holds the steps and the window; wizard_pages.cpp builds and tears down the pages
+// that wizard_pages.h describes.
 #pragma once
 
 #include <QDialog>
+#include <QFont>
 #include <QIcon>
 
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tools_core.h"
+#include "wizard_pages.h"
 
 class QComboBox;
-class QFont;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -31,19 +36,28 @@ class CToolsDlg : public QDialog, public zendra::CToolsCore {
 
 public:
     // Fixed control ids; every other page control takes m_nNextCtrlId.
-    static constexpr int kIdExit = 1002;
-    static constexpr int kIdOperationCombo = 1004;
-    static constexpr int kIdBack = 1006;
-    static constexpr int kIdNext = 1007;
-    static constexpr int kIdBrowse = 1008;
-    static constexpr int kIdStop = 1009;
+    static constexpr int kIdExit = zendra::kIdExit;
+    static constexpr int kIdOperationCombo = zendra::kIdOperationCombo;
+    static constexpr int kIdBack = zendra::kIdBack;
+    static constexpr int kIdNext = zendra::kIdNext;
+    static constexpr int kIdBrowse = zendra::kIdBrowse;
+    static constexpr int kIdStop = zendra::kIdStop;
+
+    // The steps. A change of root has three (choose, prepare, run), the cleanup two (choose,
+    // run); the step number alone does not tell which page step 1 shows.
+    enum Step {
+        kStepChoose = 0,
+        kStepPrepare = 1,     // a change of root: the Root page
+        kStepRunCleanup = 1,  // the cleanup: its run
+        kStepRunChange = 2,   // a change of root: its run
+    };
 
     // Heights of the header band and of the bottom band.
     static constexpr int kHeaderHeight = 80;
     static constexpr int kBottomBandHeight = 45;
 
-    // Longest folder text taken: the longest path the system accepts (PATH_MAX less the NUL).
-    static constexpr int kMaxFolderBytes = 4095;
+    // Longest folder text taken: the longest path the system opens.
+    static constexpr int kMaxFolderBytes = static_cast<int>(CToolsCore::kMaxFolderBytes);
     // Longest new root typed.
     static constexpr int kMaxNewRootChars = 999;
 
@@ -87,14 +101,15 @@ public:
 
     // Names of the operations, by their index.
     std::vector<std::string> m_operations;
-    int m_nStep = 0;
+    int m_nStep = kStepChoose;
     int m_nNextCtrlId = 3000;
     std::string m_strTitle;
 
     // Controls of the page on show, owned by the dialog, in registration order.
     std::vector<QWidget*> m_pageControls;
-    QFont* m_pTitleFont = nullptr;
-    QFont* m_pTextFont = nullptr;
+    std::unique_ptr<QFont> m_pTitleFont;
+    std::unique_ptr<QFont> m_pTextFont;
+    // The controls of the page on show that the steps use; null once their page is gone.
     QComboBox* m_pOperationCombo = nullptr;
     QLabel* m_pDescription = nullptr;
     QLineEdit* m_pInputEdit = nullptr;
@@ -116,13 +131,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLabel* MakeLabel(const char* text, int x, int y, int w, int h);
-    QLineEdit* MakeEdit(bool readOnly, int x, int y, int w, int h);
-    void PlaceControl(QWidget* control, int id, int x, int y, int w, int h);
-    void BuildOperationPage();
-    void BuildRootPage();
+    // Makes the controls of a page in table order and registers them in list order.
+    void BuildPage(std::span<const zendra::PageControl> page);
+    QWidget* MakeControl(const zendra::PageControl& control);
+    // Keeps a control made for its role and does what that role needs once it exists.
+    void TakeControl(zendra::PageControl::Role role, QWidget* control);
     void SetTitle(std::string title);
-    void RunOperation(bool changeRoot);
+    void RunOperation();
     // Makes the push button that has the focus the default one, "Next >>" when none has it.
     void DefaultFollowsFocus();
     // Has the button's focus changes followed by the default button.
@@ -130,6 +145,7 @@ private:
 
     std::unique_ptr<Ui::ZendraDUZozova> m_pTemplate;
     QMenu* m_pSystemMenu = nullptr;
+    QLineEdit* m_pCurrentRootEdit = nullptr;
     bool m_bScanning = false;
     std::chrono::steady_clock::time_point m_nextPump;
 };

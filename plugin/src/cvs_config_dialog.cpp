@@ -1,9 +1,11 @@
 #include "cvs_config_dialog.h"
 
-#include "prompts.h"
+#include "zendra_prompts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,13 +18,22 @@
 namespace zendra::scc {
 
 namespace {
+
 const QString kTitle = QStringLiteral("CVS Source Control Settings");
+
+// Where the program picker opens: at the program entered when it is a full path in an existing
+// folder, else in /usr/bin.
+QString programPickerStart(const QString& entered) {
+    const QFileInfo info(entered);
+    return info.isAbsolute() && info.dir().exists() ? info.absoluteFilePath()
+                                                    : QStringLiteral("/usr/bin");
 }
 
-CvsConfigDialog::CvsConfigDialog(QSettings& store, Prompts& prompts, QWidget* parent)
+}  // namespace
+
+CvsConfigDialog::CvsConfigDialog(QSettings& store, QWidget* parent)
     : QDialog(parent),
       store_(store),
-      prompts_(prompts),
       programEdit_(new QLineEdit(this)),
       browseButton_(new QPushButton(QStringLiteral("&Browse..."), this)),
       rootEdit_(new QLineEdit(this)),
@@ -119,7 +130,8 @@ void CvsConfigDialog::accept() {
 }
 
 void CvsConfigDialog::browseForProgram() {
-    const QString chosen = prompts_.chooseProgram(this, programEdit_->text().trimmed());
+    const QString chosen = Prompts::PickFile(this, QStringLiteral("Choose the cvs Program"),
+                                             programPickerStart(programEdit_->text().trimmed()));
     if (!chosen.isEmpty()) {
         programEdit_->setText(chosen);
     }
@@ -133,7 +145,7 @@ void CvsConfigDialog::showSettings(const CvsSettings& settings) {
 }
 
 void CvsConfigDialog::complain(const QString& text, QWidget* field) {
-    prompts_.warn(this, kTitle, text);
+    Prompts::Message(this, text, kTitle, QMessageBox::Warning, QMessageBox::Ok);
     if (field != nullptr) {
         field->setFocus(Qt::OtherFocusReason);
         if (auto* edit = qobject_cast<QLineEdit*>(field)) {
@@ -142,8 +154,8 @@ void CvsConfigDialog::complain(const QString& text, QWidget* field) {
     }
 }
 
-int runConfigDialog(QSettings& store, Prompts& prompts, QWidget* parent) {
-    CvsConfigDialog dialog(store, prompts, parent);
+int runConfigDialog(QSettings& store, QWidget* parent) {
+    CvsConfigDialog dialog(store, parent);
     return dialog.exec() == QDialog::Accepted ? 1 : 0;
 }
 

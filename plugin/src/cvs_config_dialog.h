@@ -1,10 +1,9 @@
 // The configuration dialog of the CVS source-control provider.
-#ifndef ZENDRA_PLUGIN_CVS_CONFIG_DIALOG_H
-#define ZENDRA_PLUGIN_CVS_CONFIG_DIALOG_H
-
-#include "cvs_settings.h"
+#pragma once
 
 #include <QDialog>
+
+#include "cvs_settings.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -14,16 +13,15 @@ class QSpinBox;
 
 namespace zendra::scc {
 
-class Prompts;
-
 // Shows the stored settings and writes them back when the user presses OK.
-// OK keeps the dialog open and explains the problem when a value is not
-// acceptable or the settings cannot be written; nothing is stored then.
+// OK keeps the dialog open and explains the problem in a warning box when a
+// value is not acceptable or the settings cannot be written; nothing is stored
+// then.
 class CvsConfigDialog : public QDialog {
     Q_OBJECT
 
 public:
-    CvsConfigDialog(QSettings& store, Prompts& prompts, QWidget* parent = nullptr);
+    explicit CvsConfigDialog(QSettings& store, QWidget* parent = nullptr);
 
     // The values currently entered, with surrounding blanks removed.
     CvsSettings enteredSettings() const;
@@ -39,7 +37,6 @@ private:
     void complain(const QString& text, QWidget* field);
 
     QSettings& store_;
-    Prompts& prompts_;
     QLineEdit* programEdit_;
     QPushButton* browseButton_;
     QLineEdit* rootEdit_;
@@ -48,8 +45,6 @@ private:
 };
 
 // Runs the dialog modally. Returns 1 when the user confirmed, 0 when cancelled.
-int runConfigDialog(QSettings& store, Prompts& prompts, QWidget* parent = nullptr);
+int runConfigDialog(QSettings& store, QWidget* parent = nullptr);
 
 }  // namespace zendra::scc
-
-#endif  // ZENDRA_PLUGIN_CVS_CONFIG_DIALOG_H

@@ -1,21 +1,19 @@
 // The library's only exported function.
 #include "ZendraVAVUVI.h"
 
-#include "cvs_config_dialog.h"
-#include "prompts.h"
-
 #include <QApplication>
 #include <QSettings>
 
 #include <exception>
+
+#include "cvs_config_dialog.h"
 
 namespace {
 
 int showProperties() {
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zendra"),
                     QStringLiteral("ZendraVAVUVI"));
-    zendra::scc::WidgetPrompts prompts;
-    return zendra::scc::runConfigDialog(store, prompts);
+    return zendra::scc::runConfigDialog(store);
 }
 
 int showPropertiesWithOwnApplication() {

@@ -16,6 +16,7 @@
 
 #include "test.h"
 #include "tools_core.h"
+#include "zendra_version.h"
 
 namespace zendra::test {
 namespace {
@@ -747,7 +748,8 @@ TEST(CliProgram, HelpAndManualPageNameTheSameCommandsOptionsAndExitStatuses) {
         EXPECT_NE(help.find(std::string(status) + " "), std::string::npos) << status;
         EXPECT_NE(manual.find(".B " + std::string(status) + "\n"), std::string::npos) << status;
     }
-    EXPECT_EQ(RunProgram({kProgram, "--version"}).out, "zendra-cvs " ZENDRA_VERSION "\n");
+    EXPECT_EQ(RunProgram({kProgram, "--version"}).out,
+              std::string("zendra-cvs ") + kVersion + "\n");
 }
 
 TEST(CliProgram, NeedsNoQtLibrary) {

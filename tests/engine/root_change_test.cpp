@@ -1,10 +1,11 @@
 // The change of CVSROOT: which Root files are found, compared and rewritten, and how.
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "prompts.h"
+#include "zendra_prompts.h"
 
 namespace zendra::test {
 

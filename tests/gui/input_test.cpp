@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "gui_support.h"
-#include "prompts.h"
+#include "zendra_prompts.h"
 
 namespace zendra::test {
 namespace {

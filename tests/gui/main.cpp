@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "prompts.h"
+#include "zendra_prompts.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -17,7 +17,7 @@
 
 #include "gui_support.h"
 #include "log_view.h"
-#include "prompts.h"
+#include "zendra_prompts.h"
 
 namespace zendra::test {
 namespace {

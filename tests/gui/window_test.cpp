@@ -12,8 +12,9 @@
 #include <QTimer>
 
 #include "gui_support.h"
-#include "prompts.h"
 #include "tools_app.h"
+#include "zendra_prompts.h"
+#include "zendra_version.h"
 
 namespace zendra::test {
 namespace {
@@ -196,7 +197,9 @@ TEST_F(WindowTest, HeaderBandOffersTheWindowMenuWithTheAboutItem) {
     actions[3]->trigger();
     ASSERT_EQ(Prompts::shown().size(), 1u);
     EXPECT_EQ(Prompts::shown()[0].caption, "About ZendraDUZozova");
-    EXPECT_TRUE(Prompts::shown()[0].text.startsWith("ZendraDUZozova " ZENDRA_VERSION "\n"));
+    EXPECT_TRUE(Prompts::shown()[0].text.startsWith(QStringLiteral("ZendraDUZozova ") +
+                                                    QString::fromLatin1(zendra::kVersion) +
+                                                    QStringLiteral("\n")));
     EXPECT_EQ(Prompts::shown()[0].icon, QMessageBox::Information);
     EXPECT_TRUE(dlg->isVisible());
 

@@ -1,7 +1,5 @@
 // Checks how frontend is linked and what its installation contains, by
 // reading the binaries' dynamic sections and installing into a scratch prefix.
-#include "child_process.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,13 +11,11 @@
 #include <set>
 #include <sstream>
 
-namespace fs = std::filesystem;
-using zendra::test::Launch;
-using zendra::test::Outcome;
-using zendra::test::readFile;
-using zendra::test::runToEnd;
-using zendra::test::TempDir;
+#include "test.h"
 
+namespace fs = std::filesystem;
+
+namespace zendra::test {
 namespace {
 
 // Runs a tool with a plain environment and returns its standard output.
@@ -32,9 +28,7 @@ std::string capture(const std::string& program, const std::vector<std::string>& 
     launch.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
     launch.environment.insert(launch.environment.end(), extraEnvironment.begin(),
                               extraEnvironment.end());
-    launch.workDir = scratch.path().string();
-    launch.stdoutFile = (scratch.path() / "stdout").string();
-    launch.stderrFile = (scratch.path() / "stderr").string();
+    launch.workDir = scratch.path();
     const Outcome outcome = runToEnd(launch);
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.exitCode, 0) << program << ": " << outcome.err;
@@ -90,15 +84,9 @@ bool hasWord(const std::vector<std::string>& values, const std::string& word) {
 // Names of the dynamic symbols a file uses from other objects.
 std::set<std::string> undefinedSymbols(const std::string& file) {
     std::set<std::string> names;
-    std::istringstream text(capture("/usr/bin/readelf", {"--dyn-syms", "-W", file}));
-    for (std::string row; std::getline(text, row);) {
-        std::istringstream fields(row);
-        std::vector<std::string> f;
-        for (std::string field; fields >> field;) {
-            f.push_back(field);
-        }
-        if (f.size() >= 8 && f[6] == "UND") {
-            names.insert(f[7].substr(0, f[7].find('@')));
+    for (const DynamicSymbol& symbol : DynamicSymbols(file)) {
+        if (!symbol.defined) {
+            names.insert(symbol.name.substr(0, symbol.name.find('@')));
         }
     }
     return names;
@@ -147,7 +135,7 @@ fs::path resolvedPlugin(const std::string& program) {
 }
 
 std::array<unsigned, 2> pngSize(const fs::path& file) {
-    const std::string bytes = readFile(file.string());
+    const std::string bytes = ReadFile(file.string());
     if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
         bytes.compare(12, 4, "IHDR") != 0) {
         return {0, 0};
@@ -164,7 +152,7 @@ std::array<unsigned, 2> pngSize(const fs::path& file) {
 
 std::map<std::string, std::string> desktopEntry(const fs::path& file) {
     std::map<std::string, std::string> keys;
-    std::istringstream text(readFile(file.string()));
+    std::istringstream text(ReadFile(file.string()));
     bool inEntry = false;
     for (std::string line; std::getline(text, line);) {
         if (!line.empty() && line.front() == '[') {
@@ -184,8 +172,8 @@ TEST(FrontendInstall, BuildTreeFindsTheBuiltLibrary) {
 
 TEST(FrontendInstall, InstalledTreeIsCompleteAndFindsItsLibrary) {
     TempDir prefix;
-    capture(ZENDRA_CMAKE_COMMAND, {"--install", ZENDRA_BUILD_DIR, "--prefix",
-                                   prefix.path().string(), "--component", "frontend"});
+    capture(ZENDRA_CMAKE_COMMAND,
+            {"--install", ZENDRA_BUILD_DIR, "--prefix", prefix.path(), "--component", "frontend"});
     const fs::path root = prefix.path();
 
     ASSERT_TRUE(fs::is_regular_file(root / "bin" / "frontend"));
@@ -210,3 +198,4 @@ TEST(FrontendInstall, InstalledTreeIsCompleteAndFindsItsLibrary) {
 }
 
 }  // namespace
+}  // namespace zendra::test

@@ -1,11 +1,9 @@
 // Runs frontend (and an instrumented twin of it) against stand-in plug-in
 // libraries. Each test lays out its own bin/ and lib/ folders, mirroring an
 // installation, so the library frontend finds is the one the test put there.
-#include "child_process.h"
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -18,14 +16,11 @@
 #include <sstream>
 #include <thread>
 
-namespace fs = std::filesystem;
-using zendra::test::ChildProcess;
-using zendra::test::Launch;
-using zendra::test::Outcome;
-using zendra::test::readFile;
-using zendra::test::runToEnd;
-using zendra::test::TempDir;
+#include "test.h"
 
+namespace fs = std::filesystem;
+
+namespace zendra::test {
 namespace {
 
 // Which executable goes into bin/ and which library into lib/.
@@ -117,7 +112,7 @@ struct CallLog {
 CallLog readCallLog(const std::string& path) {
     CallLog log;
     static const std::regex enter(R"(enter pid=(\d+) tid=(\d+))");
-    for (const std::string& line : splitLines(readFile(path))) {
+    for (const std::string& line : splitLines(ReadFile(path))) {
         std::smatch match;
         if (std::regex_match(line, match, enter)) {
             ++log.enters;
@@ -286,3 +281,4 @@ TEST(FrontendRun, TwoInstancesRunIndependently) {
 }
 
 }  // namespace
+}  // namespace zendra::test

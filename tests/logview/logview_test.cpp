@@ -24,7 +24,7 @@
 #include <malloc.h>
 #endif
 
-#include "log_lines.h"
+#include "sample_lines.h"
 
 namespace zendra {
 namespace {

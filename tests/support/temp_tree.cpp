@@ -101,6 +101,11 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+void WriteFile(const std::string& path, const std::string& bytes, mode_t mode) {
+    WriteFile(path, bytes);
+    if (chmod(path.c_str(), mode) != 0) throw std::runtime_error("cannot chmod " + path);
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

@@ -27,6 +27,8 @@ private:
 
 // Creates the file (and its missing folders) with exactly these bytes.
 void WriteFile(const std::string& path, const std::string& bytes);
+// The same, then gives the file these permission bits (0755 for a program).
+void WriteFile(const std::string& path, const std::string& bytes, mode_t mode);
 // The file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 // Creates a folder and its missing parents.

@@ -1,8 +1,12 @@
 // What the tests share: temporary trees, a file-system layer that orders listings and fails on
-// demand, the lines of a log, runs as an unprivileged user, and programs run as child processes.
+// demand, the lines of a log, runs as an unprivileged user, programs run as child processes (with
+// their output read as they run, on a pipe or a terminal), and the dynamic symbols of a built
+// binary.
 #pragma once
 
 #include "as_user.h"
+#include "child_process.h"
+#include "dynamic_symbols.h"
 #include "log_lines.h"
 #include "run_program.h"
 #include "temp_tree.h"

@@ -31,7 +31,7 @@ public:
 
     // The longest first line a Root file may have: no CVSROOT comes near it. A longer one equals
     // no root, and reading stops there.
-    static constexpr size_t kMaxRootLine = 64 * 1024;
+    static constexpr size_t kMaxRootLine = size_t{64} * 1024;
 
     // The longest folder taken for a run: the longest path the system opens.
 #ifdef _WIN32

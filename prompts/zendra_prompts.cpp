@@ -1,7 +1,9 @@
-#include "prompts.h"
+#include "zendra_prompts.h"
 
 #include <QDir>
 #include <QFileDialog>
+
+#include <functional>
 
 namespace zendra {
 namespace {
@@ -9,6 +11,7 @@ namespace {
 struct Queue {
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> folders;
+    std::deque<QString> files;
     std::vector<Prompts::Shown> shown;
     std::vector<QString> pickerTitles;
     std::vector<QString> pickerStarts;
@@ -20,6 +23,23 @@ Queue& queue() {
 }
 
 bool g_unattended = false;
+
+// Records a picker asked for, then answers it from the queue, else (unattended) as if
+// cancelled, else by showing it; a null string when cancelled.
+QString Pick(std::deque<QString>& queued, const QString& title, const QString& start,
+             const std::function<QString(const QString& startOrHome)>& show) {
+    Queue& q = queue();
+    q.pickerTitles.push_back(title);
+    q.pickerStarts.push_back(start);
+    if (!queued.empty()) {
+        QString answer = queued.front();
+        queued.pop_front();
+        return answer;
+    }
+    if (g_unattended) return QString();
+    const QString picked = show(start.isEmpty() ? QDir::homePath() : start);
+    return picked.isEmpty() ? QString() : picked;
+}
 
 }  // namespace
 
@@ -39,18 +59,15 @@ QMessageBox::StandardButton Prompts::Message(QWidget* parent, const QString& tex
 }
 
 QString Prompts::PickFolder(QWidget* parent, const QString& title, const QString& start) {
-    Queue& q = queue();
-    q.pickerTitles.push_back(title);
-    q.pickerStarts.push_back(start);
-    if (!q.folders.empty()) {
-        QString folder = q.folders.front();
-        q.folders.pop_front();
-        return folder;
-    }
-    if (g_unattended) return QString();
-    const QString folder = QFileDialog::getExistingDirectory(
-        parent, title, start.isEmpty() ? QDir::homePath() : start);
-    return folder.isEmpty() ? QString() : folder;
+    return Pick(queue().folders, title, start, [&](const QString& from) {
+        return QFileDialog::getExistingDirectory(parent, title, from);
+    });
+}
+
+QString Prompts::PickFile(QWidget* parent, const QString& title, const QString& start) {
+    return Pick(queue().files, title, start, [&](const QString& from) {
+        return QFileDialog::getOpenFileName(parent, title, from);
+    });
 }
 
 void Prompts::setNextAnswer(QMessageBox::StandardButton answer) {
@@ -59,6 +76,10 @@ void Prompts::setNextAnswer(QMessageBox::StandardButton answer) {
 
 void Prompts::setNextFolder(const QString& folder) {
     queue().folders.push_back(folder);
+}
+
+void Prompts::setNextFile(const QString& file) {
+    queue().files.push_back(file);
 }
 
 const std::vector<Prompts::Shown>& Prompts::shown() {

@@ -1,9 +1,9 @@
-// The CVS configuration dialog, driven in-process on the offscreen platform
-// with prompts that answer at once.
-#include "child_process.h"
+// The CVS configuration dialog, driven in-process on the offscreen platform;
+// its message boxes and picker are answered from Prompts' queues.
 #include "cvs_config_dialog.h"
-#include "fake_prompts.h"
 #include "modal_driver.h"
+#include "test.h"
+#include "zendra_prompts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,8 @@
 
 namespace fs = std::filesystem;
 using namespace zendra::scc;
-using zendra::test::clickSoon;
-using zendra::test::FakePrompts;
-using zendra::test::ModalDriver;
-using zendra::test::readFile;
-using zendra::test::TempDir;
-using zendra::test::writeFile;
 
+namespace zendra::test {
 namespace {
 
 QString q(const std::string& s) {
@@ -44,15 +39,30 @@ void clickOk(QDialog& dialog) {
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
 }
 
+// The text of every message box shown since the last reset, each checked to be a warning with
+// an OK button under the dialog's title.
+QStringList warnings(const QWidget& dialog) {
+    QStringList texts;
+    for (const Prompts::Shown& box : Prompts::shown()) {
+        EXPECT_EQ(box.icon, QMessageBox::Warning) << box.text.toStdString();
+        EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        EXPECT_EQ(box.caption, dialog.windowTitle());
+        texts << box.text;
+    }
+    return texts;
+}
+
 class ConfigDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        cvs_ = q((dir_.path() / "cvs").string());
-        writeFile(cvs_.toStdString(), "#!/bin/sh\n", 0755);
+        Prompts::reset();
+        cvs_ = q(dir_ / "cvs");
+        WriteFile(cvs_.toStdString(), "#!/bin/sh\n", 0755);
     }
+    void TearDown() override { Prompts::reset(); }
 
-    std::string iniPath() const { return (dir_.path() / "settings.ini").string(); }
-    std::string storedText() const { return readFile(iniPath()); }
+    std::string iniPath() const { return dir_ / "settings.ini"; }
+    std::string storedText() const { return ReadFile(iniPath()); }
 
     // Fills every field of the dialog.
     void enter(QWidget* dialog, const CvsSettings& values) {
@@ -65,14 +75,13 @@ protected:
     TempDir dir_;
     QString cvs_;
     QSettings store_{q(iniPath()), QSettings::IniFormat};
-    FakePrompts prompts_;
 };
 
 TEST_F(ConfigDialog, ShowsTheStoredValues) {
     const CvsSettings stored{cvs_, QStringLiteral(":pserver:me@host:/cvs"), 6, true};
     ASSERT_TRUE(saveSettings(store_, stored));
 
-    CvsConfigDialog dialog(store_, prompts_);
+    CvsConfigDialog dialog(store_);
     EXPECT_EQ(child<QLineEdit>(&dialog, "programEdit")->text(), cvs_);
     EXPECT_EQ(child<QLineEdit>(&dialog, "rootEdit")->text(), stored.cvsRoot);
     EXPECT_EQ(child<QSpinBox>(&dialog, "compressionSpin")->value(), 6);
@@ -82,26 +91,26 @@ TEST_F(ConfigDialog, ShowsTheStoredValues) {
 }
 
 TEST_F(ConfigDialog, ShowsTheDefaultsWhenNothingIsStored) {
-    CvsConfigDialog dialog(store_, prompts_);
+    CvsConfigDialog dialog(store_);
     EXPECT_EQ(dialog.enteredSettings(), defaultSettings());
 }
 
 TEST_F(ConfigDialog, OkStoresValidValuesWithoutSurroundingBlanks) {
-    CvsConfigDialog dialog(store_, prompts_);
+    CvsConfigDialog dialog(store_);
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     enter(&dialog, {QStringLiteral("  ") + cvs_ + QStringLiteral(" "), QStringLiteral(" /srv/cvs "),
                     0, true});
 
     clickOk(dialog);
 
-    EXPECT_TRUE(prompts_.warnings.isEmpty()) << prompts_.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(warnings(dialog).isEmpty()) << warnings(dialog).join(u'\n').toStdString();
     EXPECT_EQ(accepted.count(), 1);
     QSettings reread(q(iniPath()), QSettings::IniFormat);
     EXPECT_EQ(loadSettings(reread), (CvsSettings{cvs_, QStringLiteral("/srv/cvs"), 0, true}));
 }
 
 TEST_F(ConfigDialog, OkRefusesInvalidValuesAndStoresNothing) {
-    const QString folder = q(dir_.path().string());
+    const QString folder = q(dir_.path());
     struct Case {
         QString program;
         QString root;
@@ -117,23 +126,24 @@ TEST_F(ConfigDialog, OkRefusesInvalidValuesAndStoresNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        FakePrompts prompts;
-        CvsConfigDialog dialog(store_, prompts);
+        Prompts::reset();
+        CvsConfigDialog dialog(store_);
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         enter(&dialog, {c.program, c.root, 5, true});
 
         clickOk(dialog);
 
-        ASSERT_EQ(prompts.warnings.size(), 1);
-        EXPECT_TRUE(prompts.warnings.front().contains(QString::fromUtf8(c.reason)))
-            << prompts.warnings.front().toStdString();
+        const QStringList shown = warnings(dialog);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.front().contains(QString::fromUtf8(c.reason)))
+            << shown.front().toStdString();
         EXPECT_EQ(accepted.count(), 0);
         EXPECT_EQ(storedText(), "");
     }
 }
 
 TEST_F(ConfigDialog, CancelStoresNothing) {
-    CvsConfigDialog dialog(store_, prompts_);
+    CvsConfigDialog dialog(store_);
     enter(&dialog, {cvs_, QStringLiteral("/srv/cvs"), 8, true});
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
@@ -141,35 +151,66 @@ TEST_F(ConfigDialog, CancelStoresNothing) {
 }
 
 TEST_F(ConfigDialog, BrowseFillsInTheChosenProgram) {
-    CvsConfigDialog dialog(store_, prompts_);
+    CvsConfigDialog dialog(store_);
     auto* edit = child<QLineEdit>(&dialog, "programEdit");
     auto* browse = child<QPushButton>(&dialog, "browseButton");
-    edit->setText(QStringLiteral("/opt/old/cvs"));
+    const QString old = q(dir_ / "old/cvs");
+    MakeDirs(dir_ / "old");
+    edit->setText(old);
 
-    prompts_.programToChoose.clear();  // the user cancels the chooser
+    Prompts::setNextFile(QString());  // the user cancels the picker
     browse->click();
-    EXPECT_EQ(edit->text(), QStringLiteral("/opt/old/cvs"));
+    EXPECT_EQ(edit->text(), old);
 
-    prompts_.programToChoose = cvs_;
+    Prompts::setNextFile(cvs_);
     browse->click();
     EXPECT_EQ(edit->text(), cvs_);
 
-    EXPECT_EQ(prompts_.offeredPrograms,
-              (QStringList{QStringLiteral("/opt/old/cvs"), QStringLiteral("/opt/old/cvs")}));
+    EXPECT_EQ(Prompts::pickerStarts(), (std::vector<QString>{old, old}));
+    EXPECT_TRUE(Prompts::shown().empty());
+}
+
+TEST_F(ConfigDialog, BrowseStartsInUsrBinUnlessTheProgramIsAFullPathInAFolderThatExists) {
+    const QString folder = q(dir_.path());
+    struct Case {
+        QString entered;
+        QString start;
+    };
+    const Case cases[] = {
+        {QStringLiteral("  ") + cvs_ + QStringLiteral(" "), cvs_},
+        {folder + QStringLiteral("/not-yet"), folder + QStringLiteral("/not-yet")},
+        {folder, folder},
+        {QString(), QStringLiteral("/usr/bin")},
+        {QStringLiteral("cvs"), QStringLiteral("/usr/bin")},
+        {QStringLiteral("bin/cvs"), QStringLiteral("/usr/bin")},
+        {folder + QStringLiteral("/missing/cvs"), QStringLiteral("/usr/bin")},
+    };
+    CvsConfigDialog dialog(store_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entered.toStdString());
+        Prompts::reset();
+        child<QLineEdit>(&dialog, "programEdit")->setText(c.entered);
+
+        child<QPushButton>(&dialog, "browseButton")->click();  // unattended: cancelled
+
+        EXPECT_EQ(Prompts::pickerStarts(), std::vector<QString>{c.start});
+        EXPECT_EQ(child<QLineEdit>(&dialog, "programEdit")->text(), c.entered);
+    }
 }
 
 TEST_F(ConfigDialog, SaysSoWhenTheSettingsCannotBeWritten) {
-    const std::string blocker = (dir_.path() / "blocker").string();
-    writeFile(blocker, "");
+    const std::string blocker = dir_ / "blocker";
+    WriteFile(blocker, "");
     QSettings unwritable(q(blocker + "/sub/settings.ini"), QSettings::IniFormat);
-    CvsConfigDialog dialog(unwritable, prompts_);
+    CvsConfigDialog dialog(unwritable);
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     enter(&dialog, {cvs_, QString(), 1, false});
 
     clickOk(dialog);
 
-    ASSERT_EQ(prompts_.warnings.size(), 1);
-    EXPECT_TRUE(prompts_.warnings.front().contains(QStringLiteral("could not be saved")));
+    const QStringList shown = warnings(dialog);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.front().contains(QStringLiteral("could not be saved")));
     EXPECT_EQ(accepted.count(), 0);
 }
 
@@ -180,7 +221,7 @@ TEST_F(ConfigDialog, ModalRunReturnsOneForOkZeroForCancelAndKeepsTheSettings) {
             enter(dialog, chosen);
             clickSoon(dialog, QDialogButtonBox::Ok);
         }});
-        EXPECT_EQ(runConfigDialog(store_, prompts_), 1);
+        EXPECT_EQ(runConfigDialog(store_), 1);
         EXPECT_EQ(driver.stepsTaken(), 1u);
         EXPECT_EQ(driver.unexpected(), 0);
     }
@@ -193,7 +234,7 @@ TEST_F(ConfigDialog, ModalRunReturnsOneForOkZeroForCancelAndKeepsTheSettings) {
             enter(dialog, {cvs_, QString(), 2, false});
             clickSoon(dialog, QDialogButtonBox::Cancel);
         }});
-        EXPECT_EQ(runConfigDialog(store_, prompts_), 0);
+        EXPECT_EQ(runConfigDialog(store_), 0);
         EXPECT_EQ(driver.unexpected(), 0);
     }
     EXPECT_EQ(shown, chosen);
@@ -202,6 +243,7 @@ TEST_F(ConfigDialog, ModalRunReturnsOneForOkZeroForCancelAndKeepsTheSettings) {
 }
 
 }  // namespace
+}  // namespace zendra::test
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -209,5 +251,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // A question nobody queued an answer for is answered at once instead of waiting for a user.
+    zendra::Prompts::setUnattended(true);
     return RUN_ALL_TESTS();
 }

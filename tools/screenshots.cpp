@@ -15,13 +15,12 @@
 #include <string>
 
 #include "test.h"
-#include "gui_support.h"
-#include "prompts.h"
 #include "tools_dlg.h"
+#include "zendra_prompts.h"
 
 namespace {
 
-using zendra::test::SortedDisk;
+using zendra::test::TestDisk;
 using zendra::test::WriteFile;
 
 const char kWorkingCopy[] = "/tmp/zendra-example/project";
@@ -79,7 +78,7 @@ int main(int argc, char* argv[]) {
 
     bool ok = true;
     {
-        SortedDisk disk;
+        TestDisk disk;
         ShotDlg dlg(&disk);
         dlg.Create();
         dlg.show();

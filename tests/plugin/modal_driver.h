@@ -1,7 +1,6 @@
 // Plays the user's part for modal windows: each time a new modal widget
 // becomes active, the next scripted step gets it.
-#ifndef ZENDRA_TESTS_LAUNCHER_MODAL_DRIVER_H
-#define ZENDRA_TESTS_LAUNCHER_MODAL_DRIVER_H
+#pragma once
 
 #include <QDialogButtonBox>
 #include <QObject>
@@ -46,5 +45,3 @@ void setText(QWidget* dialog, const char* name, const QString& text);
 QString text(QWidget* dialog, const char* name);
 
 }  // namespace zendra::test
-
-#endif  // ZENDRA_TESTS_LAUNCHER_MODAL_DRIVER_H

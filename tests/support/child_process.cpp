@@ -3,17 +3,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "temp_tree.h"
 
 namespace zendra::test {
 
@@ -21,11 +20,16 @@ namespace {
 
 std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
     for (std::string& s : strings) {
         pointers.push_back(s.data());
     }
     pointers.push_back(nullptr);
     return pointers;
+}
+
+const char* outputFile(const std::string& path) {
+    return path.empty() ? "/dev/null" : path.c_str();
 }
 
 }  // namespace
@@ -40,9 +44,9 @@ ChildProcess::ChildProcess(const Launch& launch) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, launch.stdoutFile.c_str(),
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile(launch.stdoutFile),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, launch.stderrFile.c_str(),
+    posix_spawn_file_actions_addopen(&actions, 2, outputFile(launch.stderrFile),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!launch.workDir.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, launch.workDir.c_str());
@@ -96,50 +100,23 @@ std::optional<int> ChildProcess::exitCode() const {
     return std::nullopt;
 }
 
-Outcome runToEnd(const Launch& launch) {
+Outcome runToEnd(const Launch& launch, std::chrono::milliseconds timeout) {
+    std::optional<TempDir> captured;
+    Launch run = launch;
+    if (run.stdoutFile.empty() || run.stderrFile.empty()) {
+        captured.emplace();
+        if (run.stdoutFile.empty()) run.stdoutFile = *captured / "stdout";
+        if (run.stderrFile.empty()) run.stderrFile = *captured / "stderr";
+    }
     Outcome outcome;
     {
-        ChildProcess child(launch);
-        outcome.finished = child.waitForExit(std::chrono::minutes(1));
+        ChildProcess child(run);
+        outcome.finished = child.waitForExit(timeout);
         outcome.exitCode = child.exitCode();
     }
-    outcome.out = readFile(launch.stdoutFile);
-    outcome.err = readFile(launch.stderrFile);
+    outcome.out = ReadFile(run.stdoutFile);
+    outcome.err = ReadFile(run.stderrFile);
     return outcome;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& content, unsigned mode) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << content;
-        if (!out) {
-            throw std::runtime_error("cannot write " + path);
-        }
-    }
-    if (::chmod(path.c_str(), mode) != 0) {
-        throw std::runtime_error("cannot chmod " + path);
-    }
-}
-
-TempDir::TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zendra-launcher-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary folder");
-    }
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace zendra::test

@@ -1,20 +1,19 @@
 // The CVS provider's value checks, defaults and persistence.
-#include "child_process.h"
-#include "cvs_settings.h"
+#include <QSettings>
 
 #include <gtest/gtest.h>
-
-#include <QSettings>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
+#include "cvs_settings.h"
+#include "test.h"
+
 namespace fs = std::filesystem;
 using namespace zendra::scc;
-using zendra::test::TempDir;
-using zendra::test::writeFile;
 
+namespace zendra::test {
 namespace {
 
 // Sets or unsets an environment variable for the life of the object.
@@ -109,10 +108,10 @@ TEST(CvsRootCheck, RefusesMalformedRootsWithAReason) {
 
 TEST(CvsProgramCheck, AcceptsOnlyAnExecutableFileByFullPath) {
     TempDir dir;
-    const std::string executable = (dir.path() / "cvs").string();
-    const std::string plain = (dir.path() / "notes.txt").string();
-    writeFile(executable, "#!/bin/sh\n", 0755);
-    writeFile(plain, "text\n", 0644);
+    const std::string executable = dir / "cvs";
+    const std::string plain = dir / "notes.txt";
+    WriteFile(executable, "#!/bin/sh\n", 0755);
+    WriteFile(plain, "text\n", 0644);
 
     EXPECT_EQ(checkCvsProgram(q(executable)), std::nullopt);
 
@@ -124,8 +123,8 @@ TEST(CvsProgramCheck, AcceptsOnlyAnExecutableFileByFullPath) {
         {"", "Enter the path"},
         {"cvs", "not a full path"},
         {"bin/cvs", "not a full path"},
-        {(dir.path() / "missing").string(), "does not exist"},
-        {dir.path().string(), "is a folder"},
+        {dir / "missing", "does not exist"},
+        {dir.path(), "is a folder"},
         {plain, "not an executable program"},
         {"/dev/null", "not an executable program"},
     };
@@ -148,9 +147,9 @@ TEST(CompressionCheck, AcceptsZeroToNine) {
 
 TEST(CvsDefaults, ComeFromPathAndTheCvsrootVariable) {
     TempDir dir;
-    const std::string cvs = (dir.path() / "cvs").string();
-    writeFile(cvs, "#!/bin/sh\n", 0755);
-    const std::string emptyDir = (dir.path() / "empty").string();
+    const std::string cvs = dir / "cvs";
+    WriteFile(cvs, "#!/bin/sh\n", 0755);
+    const std::string emptyDir = dir / "empty";
     fs::create_directory(emptyDir);
 
     struct Case {
@@ -160,7 +159,7 @@ TEST(CvsDefaults, ComeFromPathAndTheCvsrootVariable) {
         QString root;
     };
     const Case cases[] = {
-        {"/nonexistent:" + dir.path().string(), nullptr, q(cvs), QString()},
+        {"/nonexistent:" + dir.path(), nullptr, q(cvs), QString()},
         {emptyDir, nullptr, QStringLiteral("/usr/bin/cvs"), QString()},
         {emptyDir, ":pserver:anon@host:/cvs", QStringLiteral("/usr/bin/cvs"),
          QStringLiteral(":pserver:anon@host:/cvs")},
@@ -183,11 +182,11 @@ TEST(CvsDefaults, ComeFromPathAndTheCvsrootVariable) {
 class CvsSettingsStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        cvs_ = (dir_.path() / "cvs").string();
-        writeFile(cvs_, "#!/bin/sh\n", 0755);
+        cvs_ = dir_ / "cvs";
+        WriteFile(cvs_, "#!/bin/sh\n", 0755);
     }
 
-    QString iniFile() const { return q((dir_.path() / "settings.ini").string()); }
+    QString iniFile() const { return q(dir_ / "settings.ini"); }
 
     TempDir dir_;
     std::string cvs_;
@@ -211,7 +210,7 @@ TEST_F(CvsSettingsStore, SavedValuesReadBackFromAFreshStore) {
 }
 
 TEST_F(CvsSettingsStore, BadStoredValuesFallBackOneByOne) {
-    writeFile(iniFile().toStdString(),
+    WriteFile(iniFile().toStdString(),
               "[cvs]\n"
               "program=/nonexistent/cvs\n"
               "root=:bogus:x:/y\n"
@@ -220,7 +219,7 @@ TEST_F(CvsSettingsStore, BadStoredValuesFallBackOneByOne) {
     QSettings bad(iniFile(), QSettings::IniFormat);
     EXPECT_EQ(loadSettings(bad), defaultSettings());
 
-    writeFile(iniFile().toStdString(),
+    WriteFile(iniFile().toStdString(),
               "[cvs]\n"
               "program=/nonexistent/cvs\n"
               "root=/srv/cvs\n"
@@ -237,10 +236,11 @@ TEST_F(CvsSettingsStore, BadStoredValuesFallBackOneByOne) {
 TEST_F(CvsSettingsStore, ReportsAStoreThatCannotBeWritten) {
     // A regular file where the settings' folder would have to be: even root
     // cannot create anything beneath it.
-    const std::string blocker = (dir_.path() / "blocker").string();
-    writeFile(blocker, "");
+    const std::string blocker = dir_ / "blocker";
+    WriteFile(blocker, "");
     QSettings store(q(blocker + "/sub/settings.ini"), QSettings::IniFormat);
     EXPECT_FALSE(saveSettings(store, CvsSettings{q(cvs_), QString(), 1, false}));
 }
 
 }  // namespace
+}  // namespace zendra::test

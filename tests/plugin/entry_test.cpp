@@ -1,34 +1,26 @@
 // The real libZendraVAVUVI.so through its exported function, in a process
 // that starts without a QApplication, as frontend does. A Qt start-up routine
 // puts a ModalDriver on every application object the library creates.
-#include "ZendraVAVUVI.h"
-#include "child_process.h"
-#include "modal_driver.h"
-
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <sstream>
+
+#include "ZendraVAVUVI.h"
+#include "modal_driver.h"
+#include "test.h"
 
 namespace fs = std::filesystem;
-using zendra::test::clickSoon;
-using zendra::test::Launch;
-using zendra::test::ModalDriver;
-using zendra::test::Outcome;
-using zendra::test::readFile;
-using zendra::test::runToEnd;
-using zendra::test::TempDir;
-using zendra::test::writeFile;
 
+namespace zendra::test {
 namespace {
 
 // The script for the next application object, and its driver.
@@ -43,14 +35,14 @@ void attachDriver() {
 TempDir* configHome = nullptr;
 
 std::string settingsFile() {
-    return (configHome->path() / "Zendra" / "ZendraVAVUVI.conf").string();
+    return *configHome / "Zendra/ZendraVAVUVI.conf";
 }
 
 class PluginEntry : public ::testing::Test {
 protected:
     void SetUp() override {
-        cvs_ = QString::fromStdString((dir_.path() / "cvs").string());
-        writeFile(cvs_.toStdString(), "#!/bin/sh\n", 0755);
+        cvs_ = QString::fromStdString(dir_ / "cvs");
+        WriteFile(cvs_.toStdString(), "#!/bin/sh\n", 0755);
     }
 
     TempDir dir_;
@@ -69,7 +61,7 @@ TEST_F(PluginEntry, OpensItsOwnApplicationAndKeepsTheSettingsForTheNextOpening) 
     EXPECT_EQ(ZendraSccProperties(), 1);
     EXPECT_EQ(QCoreApplication::instance(), nullptr) << "the library's application was left";
 
-    const std::string stored = readFile(settingsFile());
+    const std::string stored = ReadFile(settingsFile());
     EXPECT_NE(stored.find("compression=7"), std::string::npos) << stored;
     EXPECT_NE(stored.find("root=:pserver:anon@host:/cvs"), std::string::npos) << stored;
 
@@ -90,11 +82,11 @@ TEST_F(PluginEntry, OpensItsOwnApplicationAndKeepsTheSettingsForTheNextOpening) 
     EXPECT_EQ(root, QStringLiteral(":pserver:anon@host:/cvs"));
     EXPECT_EQ(compression, 7);
     EXPECT_TRUE(readOnly);
-    EXPECT_EQ(readFile(settingsFile()), stored);
+    EXPECT_EQ(ReadFile(settingsFile()), stored);
 }
 
 TEST_F(PluginEntry, ExplainsAnInvalidValueInAMessageBoxAndStoresNothingUntilFixed) {
-    const std::string before = readFile(settingsFile());
+    const std::string before = ReadFile(settingsFile());
     QString message;
     std::string storedWhileWarning;
     nextScript = {
@@ -107,7 +99,7 @@ TEST_F(PluginEntry, ExplainsAnInvalidValueInAMessageBoxAndStoresNothingUntilFixe
             auto* messageBox = qobject_cast<QMessageBox*>(box);
             ASSERT_NE(messageBox, nullptr);
             message = messageBox->text();
-            storedWhileWarning = readFile(settingsFile());
+            storedWhileWarning = ReadFile(settingsFile());
             clickSoon(messageBox->button(QMessageBox::Ok));
         },
         [&](QWidget* dialog) {
@@ -119,7 +111,7 @@ TEST_F(PluginEntry, ExplainsAnInvalidValueInAMessageBoxAndStoresNothingUntilFixe
     EXPECT_TRUE(message.contains(QStringLiteral("\"bogus\" is not a CVS access method")))
         << message.toStdString();
     EXPECT_EQ(storedWhileWarning, before);
-    EXPECT_NE(readFile(settingsFile()).find("root=/srv/cvs"), std::string::npos);
+    EXPECT_NE(ReadFile(settingsFile()).find("root=/srv/cvs"), std::string::npos);
 }
 
 TEST_F(PluginEntry, UsesTheHostsApplicationAndLeavesItAlone) {
@@ -137,33 +129,17 @@ TEST_F(PluginEntry, UsesTheHostsApplicationAndLeavesItAlone) {
 }
 
 TEST(PluginLibrary, ExportsOnlyTheEntryPoint) {
-    TempDir scratch;
-    Launch launch;
-    launch.program = "/usr/bin/readelf";
-    launch.arguments = {"--dyn-syms", "-W", ZENDRA_REAL_PLUGIN_PATH};
-    launch.environment = {"LC_ALL=C"};
-    launch.stdoutFile = (scratch.path() / "out").string();
-    launch.stderrFile = (scratch.path() / "err").string();
-    const Outcome outcome = runToEnd(launch);
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-
-    // Num: Value Size Type Bind Vis Ndx Name
     std::set<std::string> defined;
-    std::istringstream text(outcome.out);
-    for (std::string row; std::getline(text, row);) {
-        std::istringstream fields(row);
-        std::vector<std::string> f;
-        for (std::string field; fields >> field;) {
-            f.push_back(field);
-        }
-        if (f.size() >= 8 && f[6] != "UND" && f[6] != "Ndx" && f[4] != "LOCAL") {
-            defined.insert(f[7]);
+    for (const DynamicSymbol& symbol : DynamicSymbols(ZENDRA_REAL_PLUGIN_PATH)) {
+        if (symbol.defined && symbol.binding != "LOCAL") {
+            defined.insert(symbol.name);
         }
     }
     EXPECT_EQ(defined, std::set<std::string>{"ZendraSccProperties"});
 }
 
 }  // namespace
+}  // namespace zendra::test
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -171,10 +147,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     // Settings go to a folder of this run; set before Qt first looks.
-    TempDir home;
-    configHome = &home;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.path().string()));
+    zendra::test::TempDir home;
+    zendra::test::configHome = &home;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.path()));
     qputenv("CVSROOT", "");
-    qAddPreRoutine(attachDriver);
+    qAddPreRoutine(zendra::test::attachDriver);
     return RUN_ALL_TESTS();
 }
