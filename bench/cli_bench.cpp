@@ -62,6 +62,7 @@ Timing TimeBare(BareWalk& walk, const std::string& tree) {
 Timing TimeProgram(std::vector<std::string> args) {
     args.insert(args.begin(), ZENDRA_CVS_PATH);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -1,6 +1,8 @@
 // zendra-cvs: the working-copy operations of the CVS tools from the command line.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <exception>
 #include <string>
 
 #include "cli_run.h"
@@ -44,9 +46,7 @@ void AddRunOptions(CLI::App& command, Options& options) {
         ->type_name("FILE");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     Options options;
     CLI::App app(kDescription, "zendra-cvs");
     app.set_version_flag("--version", std::string("zendra-cvs ") + zendra::kVersion,
@@ -98,4 +98,15 @@ int main(int argc, char** argv) {
         return zendra::cli::kExitUsage;
     }
     return zendra::cli::RunCommand(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& error) {  // out of memory, say
+        std::fprintf(stderr, "zendra-cvs: %s\n", error.what());
+        return zendra::cli::kExitFailed;
+    }
 }

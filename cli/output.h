@@ -27,7 +27,7 @@ public:
     std::function<void()> beforeWrite;
 
 private:
-    static constexpr size_t kFlushBytes = 64 * 1024;
+    static constexpr size_t kFlushBytes = size_t{64} * 1024;
     int m_fd;
     std::string m_buffer;
     std::error_code m_error;

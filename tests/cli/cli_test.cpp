@@ -1,10 +1,12 @@
 // zendra-cvs as a user runs it: the built program in a child process, on real trees.
-#include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -613,6 +615,9 @@ std::vector<std::string> Screen(const std::string& text) {
 }
 
 TEST_F(CliTest, TheProgressLineShowsOnATerminalOnlyAndIsErasedAtTheEnd) {
+    const int pty = posix_openpt(O_RDWR | O_NOCTTY);
+    if (pty < 0) GTEST_SKIP() << "no pseudo-terminal to be had here";
+    close(pty);
     MakePackages(dir / "tree");
     const ProgramResult piped = Run({"clean", "-n", "tree"});
     EXPECT_EQ(piped.err, "");  // no terminal, no progress

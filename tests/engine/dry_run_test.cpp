@@ -1,8 +1,9 @@
 // The dry run: both operations over a DryRunDisk change nothing and write the log, verdicts and
 // reasons that the real run then writes, failures included.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <map>
 
@@ -51,7 +52,7 @@ protected:
         DryRunDisk dry(disk);
         const Outcome foreseen = RunOver(dry, operation, top);
         EXPECT_EQ(TreeState(top), before) << "the dry run changed the tree";
-        const Outcome real = RunOver(disk, operation, top);
+        Outcome real = RunOver(disk, operation, top);
         EXPECT_EQ(foreseen, real);
         return real;
     }

@@ -60,6 +60,7 @@ Program::Program(const std::vector<std::string>& argv, const ProgramOptions& opt
         ioctl(ptySlave, TIOCSWINSZ, &size);
     }
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);

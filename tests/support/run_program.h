@@ -1,7 +1,9 @@
-// Runs a program as a child process, as a user would from a shell: an exact argument vector,
-// standard input empty, standard output and error read through pipes (or a pseudo-terminal),
-// optionally as the unprivileged user. The test can watch the output while the program runs and
-// send it signals.
+// Runs a program as a child process as a user would from a shell, for tests that watch it while
+// it runs: an exact argument vector, standard input empty, standard output and error read as
+// they come through pipes (or a pseudo-terminal), a pipe of chosen capacity to hold the program
+// in the middle of its work, signals sent and their delivery awaited, the unprivileged user.
+// (child_process.h runs a program with an exact environment and reads its output from files once
+// it has ended.)
 #pragma once
 
 #include <sys/types.h>
