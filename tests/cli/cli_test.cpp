@@ -67,18 +67,6 @@ std::vector<std::string> CleanSummary(int deleted, int errors) {
             std::to_string(errors) + " errors"};
 }
 
-std::string Sh(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            out.append(chunk, got);
-        if (pclose(pipe) != 0) out += "<failed>";
-    }
-    return out;
-}
-
 // The wizard's run over the same engine, its log pane's text collected: the folder and the new
 // root taken as its pages take them, then the run as its last page makes it.
 class WizardRun : public CToolsCore {

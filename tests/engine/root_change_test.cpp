@@ -31,18 +31,6 @@ struct stat StatOf(const std::string& path) {
     return st;
 }
 
-std::string Sh(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            out.append(chunk, got);
-        if (pclose(pipe) != 0) out += "<failed>";
-    }
-    return out;
-}
-
 TEST_F(RootChangeTest, RewritesMatchingRootFilesWithoutEnteringCvsFolders) {
     WriteFile(dir / "CVS/Root", oldRoot);
     WriteFile(dir / "CVS/Entries", "/a.c/1.1///\n");

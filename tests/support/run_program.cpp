@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -199,6 +200,18 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOpti
     result.err = std::move(program.err);
     result.terminal = std::move(program.terminal);
     return result;
+}
+
+std::string Sh(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            out.append(chunk, got);
+        if (pclose(pipe) != 0) out += "<failed>";
+    }
+    return out;
 }
 
 }  // namespace zendra::test

@@ -68,4 +68,7 @@ struct ProgramResult {
 // Runs the program to its end (two minutes at most).
 ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
 
+// The standard output of a shell command, with "<failed>" after it when the command failed.
+std::string Sh(const std::string& command);
+
 }  // namespace zendra::test
