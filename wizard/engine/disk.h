@@ -18,11 +18,19 @@
 
 namespace zendra {
 
+// The platform's rules for paths: the separator, and the longest path it opens (its limit less
+// the terminating NUL).
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
+inline constexpr size_t kMaxPathBytes = 259;
 #else
 inline constexpr char kPathSeparator = '/';
+inline constexpr size_t kMaxPathBytes = 4095;
 #endif
+
+// Whether folder names a drive as a whole, such as "C:": what a drive's root becomes once its
+// separator is dropped. It is taken as a folder without being looked for.
+bool IsDriveDesignator(std::string_view folder);
 
 // The name prefix of the temporary files of a working copy: the cleanup deletes them, and a
 // rewrite names its own temporary file with it, so that one left by a killed run is cleaned too.

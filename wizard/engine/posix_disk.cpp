@@ -640,6 +640,10 @@ std::error_code PosixFile::WriteInPlace(std::string_view bytes) {
 
 }  // namespace
 
+bool IsDriveDesignator(std::string_view) {
+    return false;  // one tree of folders, no drives
+}
+
 std::unique_ptr<Disk> MakeSystemDisk() {
     return std::make_unique<PosixDisk>();
 }
