@@ -103,7 +103,8 @@ TEST(FrontendBinary, BindsThePluginLibraryAtLoadTime) {
         EXPECT_TRUE(hasWord(valuesOf(entries, "FLAGS"), "BIND_NOW"));
         EXPECT_TRUE(hasWord(valuesOf(entries, "FLAGS_1"), "NOW"));
         // RUNPATH, unlike RPATH, lets LD_LIBRARY_PATH take precedence.
-        EXPECT_EQ(valuesOf(entries, "RUNPATH"), std::vector<std::string>{"$ORIGIN/../lib"});
+        EXPECT_EQ(valuesOf(entries, "RUNPATH"),
+                  std::vector<std::string>{std::string("$ORIGIN/") + ZENDRA_PLUGIN_DIR_FROM_BIN});
         EXPECT_TRUE(valuesOf(entries, "RPATH").empty());
     }
 }
@@ -176,11 +177,12 @@ TEST(FrontendInstall, InstalledTreeIsCompleteAndFindsItsLibrary) {
             {"--install", ZENDRA_BUILD_DIR, "--prefix", prefix.path(), "--component", "frontend"});
     const fs::path root = prefix.path();
 
+    const fs::path library = root / ZENDRA_PLUGIN_DIR / "libZendraVAVUVI.so";
     ASSERT_TRUE(fs::is_regular_file(root / "bin" / "frontend"));
-    ASSERT_TRUE(fs::is_regular_file(root / "lib" / "libZendraVAVUVI.so"));
+    ASSERT_TRUE(fs::is_regular_file(library));
     const fs::path found = resolvedPlugin((root / "bin" / "frontend").string());
     ASSERT_FALSE(found.empty());
-    EXPECT_TRUE(fs::equivalent(found, root / "lib" / "libZendraVAVUVI.so")) << found;
+    EXPECT_TRUE(fs::equivalent(found, library)) << found;
 
     const auto entry = desktopEntry(root / "share" / "applications" / "frontend.desktop");
     EXPECT_EQ(entry.count("Type") ? entry.at("Type") : "", "Application");
