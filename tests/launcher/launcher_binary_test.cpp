@@ -184,13 +184,14 @@ TEST(FrontendInstall, InstalledTreeIsCompleteAndFindsItsLibrary) {
     ASSERT_FALSE(found.empty());
     EXPECT_TRUE(fs::equivalent(found, library)) << found;
 
-    const auto entry = desktopEntry(root / "share" / "applications" / "frontend.desktop");
+    const auto entry =
+        desktopEntry(root / "share" / "applications" / "org.zendra.frontend.desktop");
     EXPECT_EQ(entry.count("Type") ? entry.at("Type") : "", "Application");
     EXPECT_EQ(entry.count("Comment") ? entry.at("Comment") : "", "Plug-in configuration UI agent");
     EXPECT_EQ(entry.count("Exec") ? entry.at("Exec") : "", "frontend");
     EXPECT_FALSE(entry.count("Name") ? entry.at("Name").empty() : true);
     ASSERT_TRUE(entry.count("Icon"));
-    for (const unsigned size : {32u, 16u}) {
+    for (const unsigned size : {256u, 48u, 32u, 16u}) {
         SCOPED_TRACE(size);
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
         const fs::path icon =
