@@ -135,36 +135,6 @@ fs::path resolvedPlugin(const std::string& program) {
     return fs::path(match[1].str());
 }
 
-std::array<unsigned, 2> pngSize(const fs::path& file) {
-    const std::string bytes = ReadFile(file.string());
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
-        bytes.compare(12, 4, "IHDR") != 0) {
-        return {0, 0};
-    }
-    auto be32 = [&](size_t at) {
-        unsigned value = 0;
-        for (size_t i = 0; i < 4; ++i) {
-            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-        }
-        return value;
-    };
-    return {be32(16), be32(20)};
-}
-
-std::map<std::string, std::string> desktopEntry(const fs::path& file) {
-    std::map<std::string, std::string> keys;
-    std::istringstream text(ReadFile(file.string()));
-    bool inEntry = false;
-    for (std::string line; std::getline(text, line);) {
-        if (!line.empty() && line.front() == '[') {
-            inEntry = line == "[Desktop Entry]";
-        } else if (inEntry && line.find('=') != std::string::npos && line.front() != '#') {
-            keys[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
-        }
-    }
-    return keys;
-}
-
 TEST(FrontendInstall, BuildTreeFindsTheBuiltLibrary) {
     const fs::path found = resolvedPlugin(ZENDRA_FRONTEND_PATH);
     ASSERT_FALSE(found.empty());
@@ -185,7 +155,7 @@ TEST(FrontendInstall, InstalledTreeIsCompleteAndFindsItsLibrary) {
     EXPECT_TRUE(fs::equivalent(found, library)) << found;
 
     const auto entry =
-        desktopEntry(root / "share" / "applications" / "org.zendra.frontend.desktop");
+        DesktopEntry((root / "share" / "applications" / "org.zendra.frontend.desktop").string());
     EXPECT_EQ(entry.count("Type") ? entry.at("Type") : "", "Application");
     EXPECT_EQ(entry.count("Comment") ? entry.at("Comment") : "", "Plug-in configuration UI agent");
     EXPECT_EQ(entry.count("Exec") ? entry.at("Exec") : "", "frontend");
@@ -196,7 +166,7 @@ TEST(FrontendInstall, InstalledTreeIsCompleteAndFindsItsLibrary) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
         const fs::path icon =
             root / "share" / "icons" / "hicolor" / folder / "apps" / (entry.at("Icon") + ".png");
-        EXPECT_EQ(pngSize(icon), (std::array<unsigned, 2>{size, size})) << icon;
+        EXPECT_EQ(PngSize(icon.string()), (std::array<unsigned, 2>{size, size})) << icon;
     }
 }
 
