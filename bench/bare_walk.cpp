@@ -71,16 +71,14 @@ void BareWalk::RewriteRoot(int dirFd, const char* name) {
     if (rewrite == Rewrite::kInPlace) {
         fd = openat(dirFd, name, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
-            ok = write(fd, newRoot.data(), newRoot.size()) ==
-                 static_cast<ssize_t>(newRoot.size());
+            ok = write(fd, newRoot.data(), newRoot.size()) == static_cast<ssize_t>(newRoot.size());
             ok = close(fd) == 0 && ok;
         }
     } else {
         const std::string temp = std::string(".#.") + name + ".bench";
         fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            ok = write(fd, newRoot.data(), newRoot.size()) ==
-                 static_cast<ssize_t>(newRoot.size());
+            ok = write(fd, newRoot.data(), newRoot.size()) == static_cast<ssize_t>(newRoot.size());
             ok = fchmod(fd, 0644) == 0 && ok;
             ok = close(fd) == 0 && ok;
             ok = ok && renameat(dirFd, temp.c_str(), dirFd, name) == 0;

@@ -39,6 +39,9 @@ private:
         }
         bool Exists(std::string_view name) override { return m_real->Exists(name); }
         std::error_code Remove(std::string_view name) override { return m_real->Remove(name); }
+        std::error_code CheckRemove(std::string_view name) override {
+            return m_real->CheckRemove(name);
+        }
         std::error_code Sync() override {
             const auto start = std::chrono::steady_clock::now();
             const std::error_code error = m_real->Sync();

@@ -35,9 +35,9 @@
 #include <vector>
 
 #include "bare_walk.h"
-#include "timing_disk.h"
 #include "log_view.h"
 #include "synthetic_tree.h"
+#include "timing_disk.h"
 #include "tools_core.h"
 #include "tools_dlg.h"
 
@@ -420,14 +420,15 @@ int main(int argc, char* argv[]) {
     alone.Walk(0, tree, "no such root\n");  // reads every Root file, rewrites none
     Report("change CVSROOT", find, bare, bareCpu, dialog, entries, alone.LongestGapMs());
     std::vector<double> dialogTimes;
+    dialogTimes.reserve(dialog.size());
     for (const DialogRun& run : dialog)
         dialogTimes.push_back(run.seconds);
-    std::printf("  bare walk writing in place %7.3f s (%.3f); wizard run %.2f x of it (best %.2f)\n",
-                Median(inPlace), Least(inPlace), Median(dialogTimes) / Median(inPlace),
-                Least(dialogTimes) / Least(inPlace));
+    std::printf(
+        "  bare walk writing in place %7.3f s (%.3f); wizard run %.2f x of it (best %.2f)\n",
+        Median(inPlace), Least(inPlace), Median(dialogTimes) / Median(inPlace),
+        Least(dialogTimes) / Least(inPlace));
     std::printf("  making it durable (syncfs) %7.3f s median (%.3f .. %.3f) of the wizard run\n",
-                Median(durable), Least(durable),
-                *std::max_element(durable.begin(), durable.end()));
+                Median(durable), Least(durable), *std::max_element(durable.begin(), durable.end()));
 
     // What the walk itself holds: on the wide tree and on a deep one.
     const long deepEntries = MakeDeepTree(deep, depth);

@@ -1,7 +1,6 @@
 // The smallest application framework `frontend` needs: one application
 // object whose InitInstance() does the program's work.
-#ifndef ZENDRA_LAUNCHER_APP_BASE_H
-#define ZENDRA_LAUNCHER_APP_BASE_H
+#pragma once
 
 class CAppBase {
 public:
@@ -15,5 +14,3 @@ public:
     // initialisation and false when it has finished its work.
     virtual bool InitInstance() { return true; }
 };
-
-#endif  // ZENDRA_LAUNCHER_APP_BASE_H

@@ -1,6 +1,5 @@
 // frontend: opens the configuration interface of the source-control plug-in.
-#ifndef ZENDRA_LAUNCHER_FRONTEND_H
-#define ZENDRA_LAUNCHER_FRONTEND_H
+#pragma once
 
 #include "app_base.h"
 
@@ -13,5 +12,3 @@ public:
 
 // The one application object, built before main() and destroyed after it.
 extern CFrontendApp theApp;
-
-#endif  // ZENDRA_LAUNCHER_FRONTEND_H

@@ -70,6 +70,7 @@ private:
     struct Pos {
         size_t line = 0;
         size_t column = 0;  // in characters of the line as shown
+        // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads a defaulted <=>
         auto operator<=>(const Pos&) const = default;
     };
 

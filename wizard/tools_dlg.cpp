@@ -71,7 +71,7 @@ QString PickerStart(const std::string& typed) {
         const QFileInfo folder(name);
         if (folder.isDir()) return QDir::cleanPath(folder.absoluteFilePath());
     }
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
     return QDir::homePath();
 }
@@ -80,8 +80,8 @@ QString PickerStart(const std::string& typed) {
 
 CToolsDlg::CToolsDlg(QWidget* pParent, zendra::Disk* disk)
     : QDialog(pParent), zendra::CToolsCore(disk) {
-    m_operations.push_back("Change CVSROOT (server binding)");
-    m_operations.push_back("Clean unnecessary temporary files");
+    m_operations.emplace_back("Change CVSROOT (server binding)");
+    m_operations.emplace_back("Clean unnecessary temporary files");
     // Every size drawn for itself, so that a high-density screen gets sharp pixels too.
     m_hIcon.addFile(QString::fromLatin1(kIcon256Path), QSize(256, 256));
     m_hIcon.addFile(QString::fromLatin1(kIcon48Path), QSize(48, 48));

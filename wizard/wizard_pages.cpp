@@ -1,4 +1,6 @@
 // The wizard's pages: made from their tables, torn down as a whole.
+#include "wizard_pages.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,8 +2,7 @@
 //
 // The library exports exactly one function. Hosts link to it at load time;
 // nothing else in the library is visible from outside.
-#ifndef ZENDRA_VAVUVI_H
-#define ZENDRA_VAVUVI_H
+#pragma once
 
 #if defined(ZENDRA_VAVUVI_BUILDING)
 #define ZENDRA_VAVUVI_API __attribute__((visibility("default")))
@@ -23,5 +22,3 @@ ZENDRA_VAVUVI_API int ZendraSccProperties(void);
 #ifdef __cplusplus
 }
 #endif
-
-#endif  // ZENDRA_VAVUVI_H

@@ -1,10 +1,9 @@
 // The configuration dialog of the CVS source-control provider.
-#ifndef ZENDRA_PLUGIN_CVS_CONFIG_DIALOG_H
-#define ZENDRA_PLUGIN_CVS_CONFIG_DIALOG_H
-
-#include "cvs_settings.h"
+#pragma once
 
 #include <QDialog>
+
+#include "cvs_settings.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -49,5 +48,3 @@ private:
 int runConfigDialog(QSettings& store, QWidget* parent = nullptr);
 
 }  // namespace zendra::scc
-
-#endif  // ZENDRA_PLUGIN_CVS_CONFIG_DIALOG_H

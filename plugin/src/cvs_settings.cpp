@@ -1,12 +1,12 @@
 #include "cvs_settings.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
-
-#include <unistd.h>
 
 namespace zendra::scc {
 

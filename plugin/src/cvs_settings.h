@@ -1,6 +1,5 @@
 // The CVS provider's settings: defaults, checks and persistence.
-#ifndef ZENDRA_PLUGIN_CVS_SETTINGS_H
-#define ZENDRA_PLUGIN_CVS_SETTINGS_H
+#pragma once
 
 #include <QString>
 
@@ -45,5 +44,3 @@ CvsSettings loadSettings(QSettings& store);
 bool saveSettings(QSettings& store, const CvsSettings& settings);
 
 }  // namespace zendra::scc
-
-#endif  // ZENDRA_PLUGIN_CVS_SETTINGS_H

@@ -1,12 +1,12 @@
 // The library's only exported function.
 #include "ZendraVAVUVI.h"
 
-#include "cvs_config_dialog.h"
-
 #include <QApplication>
 #include <QSettings>
 
 #include <exception>
+
+#include "cvs_config_dialog.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The cleanup of temporary files, the walk it rests on, and the stop flag.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "recorder.h"
 

@@ -1,10 +1,11 @@
 // The change of CVSROOT: which Root files are found, compared and rewritten, and how.
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -28,18 +29,6 @@ struct stat StatOf(const std::string& path) {
     struct stat st {};
     lstat(path.c_str(), &st);
     return st;
-}
-
-std::string Sh(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            out.append(chunk, got);
-        if (pclose(pipe) != 0) out += "<failed>";
-    }
-    return out;
 }
 
 TEST_F(RootChangeTest, RewritesMatchingRootFilesWithoutEnteringCvsFolders) {

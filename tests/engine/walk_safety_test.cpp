@@ -1,10 +1,11 @@
 // A walk cannot be led out of its tree by whatever changes under it, walks trees of any depth,
 // and reports what it could not do.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>

@@ -44,8 +44,8 @@ TEST_F(AccessibilityTest, EveryControlOfEveryPageHasANameAndTheButtonsADescripti
                   "Next | Check this step and go on to the next one",
                   "Exit | Quit the wizard",
                   // A list is named by its value here; its description says what it is for.
-                  "Change CVSROOT (server binding) | The maintenance operation to run on the "
-                  "working copy",
+                  std::string("Change CVSROOT (server binding) | ") +
+                      "The maintenance operation to run on the working copy",
                   "Operation description | What the chosen operation does",
                   "Choose root folder managed by CVS for processing. | ",
                   "Root folder | The top folder of the CVS working copy to process",
@@ -55,8 +55,8 @@ TEST_F(AccessibilityTest, EveryControlOfEveryPageHasANameAndTheButtonsADescripti
                   "New CVSROOT | The repository address to record in its place",
                   "New CVSROOT | ",
                   "Stop | Stop the running operation",
-                  "Log | What the operation does: a line for each folder examined and each file "
-                  "acted on",
+                  std::string("Log | What the operation does: a line for each folder examined ") +
+                      "and each file acted on",
               }));
     EXPECT_EQ(Spoken(dlg.get()),
               "ZendraDUZozova | CVS working-copy tools: change the CVSROOT of a working copy, or "

@@ -51,7 +51,7 @@ class KeyTest : public GuiTest, public ::testing::WithParamInterface<Qt::Key> {
 protected:
     // A tree with one temporary file, typed into the Operation page with the cleanup chosen.
     std::string ChooseCleanup() {
-        const std::string t = tmp / "tree";
+        std::string t = tmp / "tree";
         WriteFile(t + "/.#.a", "x");
         dlg->m_pOperationCombo->setCurrentIndex(1);
         dlg->m_pInputEdit->setText(Text(t));
@@ -60,7 +60,7 @@ protected:
 
     // A working copy whose Root page is on show.
     std::string ShowRootPage() {
-        const std::string w = tmp / "wc";
+        std::string w = tmp / "wc";
         WriteFile(w + "/CVS/Root", "old\n");
         Start(w, 0);
         EXPECT_EQ(dlg->m_nStep, 1);

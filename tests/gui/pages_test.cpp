@@ -86,7 +86,7 @@ void ExpectControl(CToolsDlg& dlg, const ControlRow& row) {
 
 // A working copy whose own Root file holds root.
 std::string MakeWorkingCopy(const TempDir& tmp, const std::string& root) {
-    const std::string wc = tmp / "wc";
+    std::string wc = tmp / "wc";
     WriteFile(wc + "/CVS/Root", root);
     return wc;
 }

@@ -1,7 +1,5 @@
 // Checks how frontend is linked and what its installation contains, by
 // reading the binaries' dynamic sections and installing into a scratch prefix.
-#include "test.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+
+#include "test.h"
 
 namespace fs = std::filesystem;
 

@@ -1,12 +1,12 @@
 // The built frontend with the built libZendraVAVUVI.so on the offscreen
 // platform: the dialog opens, and frontend ends once it has been closed.
-#include "test.h"
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
+
+#include "test.h"
 
 namespace fs = std::filesystem;
 

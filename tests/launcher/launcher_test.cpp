@@ -2,11 +2,9 @@
 // libraries. Each test lays out its own bin/ folder and the library's folder
 // beside it, mirroring an installation, so the library frontend finds is the
 // one the test put there.
-#include "test.h"
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -18,6 +16,8 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+
+#include "test.h"
 
 namespace fs = std::filesystem;
 

@@ -1,12 +1,11 @@
 // The log pane's text without any widget: bytes kept exactly, the line index (also past 4 GiB)
 // and the column count behind the horizontal range.
-#include "log_text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "log_text.h"
 #include "sample_lines.h"
 
 namespace zendra {

@@ -1,22 +1,22 @@
 // The real libZendraVAVUVI.so through its exported function, in a process
 // that starts without a QApplication, as frontend does. A Qt start-up routine
 // puts a ModalDriver on every application object the library creates.
-#include "ZendraVAVUVI.h"
-#include "modal_driver.h"
-#include "test.h"
-
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
+
+#include "ZendraVAVUVI.h"
+#include "modal_driver.h"
+#include "test.h"
 
 namespace fs = std::filesystem;
 

@@ -1,12 +1,12 @@
 #include "modal_driver.h"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <gtest/gtest.h>
 
 namespace zendra::test {
 

@@ -1,14 +1,14 @@
 // The CVS provider's value checks, defaults and persistence.
-#include "cvs_settings.h"
-#include "test.h"
+#include <QSettings>
 
 #include <gtest/gtest.h>
-
-#include <QSettings>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+
+#include "cvs_settings.h"
+#include "test.h"
 
 namespace fs = std::filesystem;
 using namespace zendra::scc;

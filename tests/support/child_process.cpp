@@ -1,7 +1,5 @@
 #include "child_process.h"
 
-#include "temp_tree.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,12 +12,15 @@
 #include <stdexcept>
 #include <thread>
 
+#include "temp_tree.h"
+
 namespace zendra::test {
 
 namespace {
 
 std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
     for (std::string& s : strings) {
         pointers.push_back(s.data());
     }

@@ -1,9 +1,9 @@
 #include "dynamic_symbols.h"
 
-#include "child_process.h"
-
 #include <sstream>
 #include <stdexcept>
+
+#include "child_process.h"
 
 namespace zendra::test {
 

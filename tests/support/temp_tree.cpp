@@ -72,8 +72,9 @@ std::string ReadAt(int dirFd, const char* name) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zendra-test-XXXXXX").string();
+TempDir::TempDir(const std::string& parent) {
+    const fs::path base = parent.empty() ? fs::temp_directory_path() : fs::path(parent);
+    std::string pattern = (base / "zendra-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
 }
@@ -124,6 +125,33 @@ bool Exists(const std::string& path) {
 mode_t ModeOf(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+std::string TreeState(const std::string& root) {
+    std::vector<std::string> lines;
+    auto describe = [&](const fs::path& path) {
+        struct stat st;
+        std::ostringstream line;
+        line << path.lexically_relative(root).string() << ' ';
+        if (lstat(path.c_str(), &st) != 0) {
+            line << "gone";
+        } else {
+            line << std::oct << st.st_mode << std::dec << ' ' << st.st_uid << ' ' << st.st_gid
+                 << ' ' << st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+            if (S_ISREG(st.st_mode)) line << " [" << ReadFile(path.string()) << ']';
+            if (S_ISLNK(st.st_mode)) line << " -> " << fs::read_symlink(path).string();
+        }
+        lines.push_back(line.str());
+    };
+    describe(root);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        describe(entry.path());
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string state;
+    for (const std::string& line : lines)
+        state += line + "\n";
+    return state;
 }
 
 std::vector<std::string> ListTree(const std::string& root) {

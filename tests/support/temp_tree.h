@@ -8,11 +8,11 @@
 
 namespace zendra::test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it (read-only
-// parts and trees too deep for a path included) when the object goes.
+// A fresh folder under the system's temporary folder (or under parent), removed with everything
+// in it (read-only parts and trees too deep for a path included) when the object goes.
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(const std::string& parent = std::string());
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -38,6 +38,11 @@ bool Exists(const std::string& path);
 std::vector<std::string> ListTree(const std::string& root);
 // The entry's mode bits (type included), not following a link; 0 when there is none.
 mode_t ModeOf(const std::string& path);
+// Everything a run could change in a tree, one line per entry below root (the root included),
+// sorted: its relative path, type and mode, owner, group, modification time in nanoseconds and,
+// for a file its bytes, for a link its target. Equal states: nothing was created, removed,
+// written, moved or given another mode.
+std::string TreeState(const std::string& root);
 
 // Builds a chain of depth folders named name below root, each holding a temporary file ".#.t"
 // and, when root is given, a CVS/Root with that content. Works below the path length limit too.

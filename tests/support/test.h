@@ -1,6 +1,7 @@
 // What the tests share: temporary trees, a file-system layer that orders listings and fails on
-// demand, the lines of a log, runs as an unprivileged user, programs run as child processes, the
-// dynamic symbols of a built binary, and readers of installed files.
+// demand, the lines of a log, runs as an unprivileged user, programs run as child processes (with
+// their output read as they run, on a pipe or a terminal), the dynamic symbols of a built binary,
+// and readers of installed files.
 #pragma once
 
 #include "as_user.h"
@@ -8,5 +9,6 @@
 #include "dynamic_symbols.h"
 #include "installed_files.h"
 #include "log_lines.h"
+#include "run_program.h"
 #include "temp_tree.h"
 #include "test_disk.h"

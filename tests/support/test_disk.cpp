@@ -37,6 +37,17 @@ public:
         if (m_disk.failReplace.count(m_path)) return Injected();
         return m_real->Replace(bytes);
     }
+    // A failure injected for a change is foreseen by a dry run too.
+    std::error_code CheckMakeWritable() override {
+        m_disk.Before("check make writable", m_path);
+        if (m_disk.failMakeWritable.count(m_path)) return Injected();
+        return m_real->CheckMakeWritable();
+    }
+    std::error_code CheckReplace(bool afterMakeWritable) override {
+        m_disk.Before("check replace", m_path);
+        if (m_disk.failReplace.count(m_path)) return Injected();
+        return m_real->CheckReplace(afterMakeWritable);
+    }
 
 private:
     TestDisk& m_disk;
@@ -94,6 +105,12 @@ public:
         m_disk.Before("remove", path);
         if (m_disk.failRemove.count(path)) return Injected();
         return m_real->Remove(name);
+    }
+    std::error_code CheckRemove(std::string_view name) override {
+        const std::string path = Join(m_path, name);
+        m_disk.Before("check remove", path);
+        if (m_disk.failRemove.count(path)) return Injected();
+        return m_real->CheckRemove(name);
     }
     std::error_code Sync() override {
         ++m_disk.syncCalls;

@@ -17,7 +17,8 @@ class TestDisk : public Disk {
 public:
     TestDisk();
 
-    // Paths, as a walk forms them, whose action fails ("Permission denied").
+    // Paths, as a walk forms them, whose action fails ("Permission denied"); a dry run foresees
+    // the failure (CheckRemove, CheckReplace, CheckMakeWritable give it).
     std::set<std::string> failOpenDir;       // opening the folder
     std::set<std::string> failOpenFile;      // opening the file
     std::set<std::string> failRemove;        // removing the entry
@@ -28,8 +29,9 @@ public:
     std::string existsBelow;
     // With this set, listings come in the file system's own order.
     bool unsorted = false;
-    // Runs before every action with its name ("open folder", "open file", "remove", "replace",
-    // "make writable", "sync", "next") and the path it acts on.
+    // Runs before every action with its name ("open folder", "open file", "read", "remove",
+    // "replace", "make writable", "sync", "check remove", "check replace", "check make writable")
+    // and the path it acts on.
     std::function<void(const char* action, const std::string& path)> onAction;
     int openDirCalls = 0;
     int syncCalls = 0;

@@ -18,11 +18,19 @@
 
 namespace zendra {
 
+// The platform's rules for paths: the separator, and the longest path it opens (its limit less
+// the terminating NUL).
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
+inline constexpr size_t kMaxPathBytes = 259;
 #else
 inline constexpr char kPathSeparator = '/';
+inline constexpr size_t kMaxPathBytes = 4095;
 #endif
+
+// Whether folder names a drive as a whole, such as "C:": what a drive's root becomes once its
+// separator is dropped. It is taken as a folder without being looked for.
+bool IsDriveDesignator(std::string_view folder);
 
 // The name prefix of the temporary files of a working copy: the cleanup deletes them, and a
 // rewrite names its own temporary file with it, so that one left by a killed run is cleaned too.
@@ -76,6 +84,13 @@ public:
     // may not create files in) the bytes are written in place. On failure the old content is
     // left whenever the failure came before the bytes went to the file itself.
     virtual std::error_code Replace(std::string_view bytes) = 0;
+
+    // For a dry run: the error that MakeWritable, and the error that Replace, would most likely
+    // give, found without changing anything; none when the change would be made. With
+    // afterMakeWritable, Replace is taken to come after MakeWritable lifted the protection.
+    // What cannot be told in advance (a full disk, a file changed meanwhile) is not foreseen.
+    virtual std::error_code CheckMakeWritable() = 0;
+    virtual std::error_code CheckReplace(bool afterMakeWritable) = 0;
 };
 
 // An open folder: reads its entries and acts on them by name.
@@ -99,6 +114,9 @@ public:
     // Removes an entry that is not a folder: a link itself, never its target. Refuses a file
     // that IsReadOnly would call protected.
     virtual std::error_code Remove(std::string_view name) = 0;
+    // For a dry run: the error that Remove(name) would most likely give, found without removing
+    // anything (the file's protection, a folder we may not change, a read-only file system).
+    virtual std::error_code CheckRemove(std::string_view name) = 0;
 
     // Makes everything written to the file system that holds this folder durable.
     virtual std::error_code Sync() = 0;

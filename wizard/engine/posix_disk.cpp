@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -23,6 +24,13 @@ constexpr size_t kListingBufferBytes = 8192;
 
 std::error_code Errno(int error) {
     return {error, std::system_category()};
+}
+
+// EROFS when fd lies on a file system, or a mount of it, that is read-only.
+std::error_code ReadOnlyFileSystem(int fd) {
+    struct statvfs vfs;
+    if (fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return Errno(EROFS);
+    return {};
 }
 
 bool IsShortage(int error) {
@@ -58,6 +66,7 @@ public:
     std::unique_ptr<File> OpenFile(std::string_view name, std::error_code& error) override;
     bool Exists(std::string_view name) override;
     std::error_code Remove(std::string_view name) override;
+    std::error_code CheckRemove(std::string_view name) override;
     std::error_code Sync() override;
 
     // The folder's descriptor, reopened when it was given back for want of descriptors.
@@ -103,6 +112,8 @@ public:
     std::error_code MakeWritable() override;
     void RestoreProtection() override;
     std::error_code Replace(std::string_view bytes) override;
+    std::error_code CheckMakeWritable() override;
+    std::error_code CheckReplace(bool afterMakeWritable) override;
 
 private:
     // Replaces the file by a new one renamed over it. Sets fallBack, without changing anything,
@@ -384,6 +395,26 @@ std::error_code PosixFolder::Remove(std::string_view name) {
     return {};
 }
 
+std::error_code PosixFolder::CheckRemove(std::string_view name) {
+    int dirFd = -1;
+    if (std::error_code error = Handle(dirFd)) return error;
+    const std::string n(name);
+    struct stat st;
+    if (fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno(errno);
+    if (S_ISDIR(st.st_mode)) return Errno(EISDIR);
+    if (m_disk.IsProtected(dirFd, n.c_str(), st)) return MakeError(DiskError::kReadOnly);
+    // Removing an entry writes its folder: we must be allowed to write and search it, on a
+    // file system that is not read-only (faccessat tells EROFS first).
+    if (faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) return Errno(errno);
+    // In a sticky folder only the owner of the entry or of the folder may remove it.
+    struct stat folder;
+    const uid_t uid = m_disk.uid();
+    if (uid != 0 && st.st_uid != uid && fstat(dirFd, &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+        folder.st_uid != uid)
+        return Errno(EPERM);
+    return {};
+}
+
 std::error_code PosixFolder::Sync() {
     int dirFd = -1;
     if (std::error_code error = Handle(dirFd)) return error;
@@ -459,6 +490,28 @@ std::error_code PosixFile::Replace(std::string_view bytes) {
         if (!fallBack) return error;
     }
     return WriteInPlace(bytes);
+}
+
+std::error_code PosixFile::CheckMakeWritable() {
+    if (std::error_code error = ReadOnlyFileSystem(m_fd)) return error;
+    // Only the owner, or root, may change a file's mode.
+    if (m_disk.uid() != 0 && m_stat.st_uid != m_disk.uid()) return Errno(EPERM);
+    return {};
+}
+
+std::error_code PosixFile::CheckReplace(bool afterMakeWritable) {
+    if (std::error_code error = ReadOnlyFileSystem(m_fd)) return error;
+    // Root writes any file, by rename or in place. So does the owner once its write permission
+    // is on: in place where the folder takes no new file or the new one could not keep what the
+    // old one had.
+    const uid_t uid = m_disk.uid();
+    if (uid == 0) return {};
+    if (m_stat.st_uid == uid && (afterMakeWritable || (m_stat.st_mode & S_IWUSR))) return {};
+    // Another's file is written in place, as far as we may write it.
+    int dirFd = -1;
+    if (std::error_code error = m_folder.Handle(dirFd)) return error;
+    if (faccessat(dirFd, m_name.c_str(), W_OK, AT_EACCESS) != 0) return Errno(errno);
+    return {};
 }
 
 namespace {
@@ -586,6 +639,10 @@ std::error_code PosixFile::WriteInPlace(std::string_view bytes) {
 }
 
 }  // namespace
+
+bool IsDriveDesignator(std::string_view) {
+    return false;  // one tree of folders, no drives
+}
 
 std::unique_ptr<Disk> MakeSystemDisk() {
     return std::make_unique<PosixDisk>();

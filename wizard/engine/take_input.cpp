@@ -7,17 +7,6 @@ namespace {
 // White space, as the C library's isspace has it in the "C" locale.
 constexpr char kWhiteSpace[] = " \t\n\r\v\f";
 
-// A drive designator ("C:") is what a drive root becomes once its backslash is gone; the
-// existence test cannot find it, so it is taken as it is.
-bool IsDriveDesignator(const std::string& folder) {
-#ifdef _WIN32
-    return !folder.empty() && folder.back() == ':';
-#else
-    (void)folder;
-    return false;
-#endif
-}
-
 }  // namespace
 
 std::optional<CToolsCore::Refusal> CToolsCore::TakeFolder(std::string typed) {

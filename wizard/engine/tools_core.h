@@ -34,11 +34,7 @@ public:
     static constexpr size_t kMaxRootLine = size_t{64} * 1024;
 
     // The longest folder taken for a run: the longest path the system opens.
-#ifdef _WIN32
-    static constexpr size_t kMaxFolderBytes = 259;
-#else
-    static constexpr size_t kMaxFolderBytes = 4095;
-#endif
+    static constexpr size_t kMaxFolderBytes = kMaxPathBytes;
 
     // Works on disk, or on the system's own file system when disk is null.
     explicit CToolsCore(Disk* disk = nullptr);

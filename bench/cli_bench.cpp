@@ -1,0 +1,210 @@
+// Runs zendra-cvs on the synthetic working copy of wizard_bench, beside the bare walk, and prints
+// its time over the bare walk's for both operations.
+//
+//   cli_bench [--scale N] [--runs N] [--dir FOLDER | --on-disk] [--keep]
+//
+// The reference tree has 100 categories of 200 packages (about 420,000 entries). It is made in a
+// new folder under /dev/shm when that exists, so that the figures show what the program costs
+// rather than what the disk does; --dir puts it under another folder, --on-disk under /var/tmp.
+// The program runs as a user runs it, a child process whose standard output goes to /dev/null;
+// its time includes starting, the checks before the run and, for a change of root, making the
+// changes durable at the end.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bare_walk.h"
+#include "synthetic_tree.h"
+
+extern char** environ;
+
+namespace zendra::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Timing {
+    double wall = 0, cpu = 0;  // seconds
+    int status = -1;
+};
+
+double CpuOf(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The bare walk, timed in this process.
+Timing TimeBare(BareWalk& walk, const std::string& tree) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = Clock::now();
+    walk.Walk(tree);
+    Timing t;
+    t.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    getrusage(RUSAGE_SELF, &after);
+    t.cpu = CpuOf(after) - CpuOf(before);
+    t.status = 0;
+    return t;
+}
+
+// zendra-cvs with these arguments, its output thrown away.
+Timing TimeProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), ZENDRA_CVS_PATH);
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    Timing t;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        t.wall = std::chrono::duration<double>(Clock::now() - start).count();
+        t.cpu = CpuOf(usage);
+        t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return t;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Least(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+struct Series {
+    std::vector<double> wall, cpu;
+    int failures = 0;
+    void Add(const Timing& t) {
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+        failures += t.status != 0;
+    }
+};
+
+void Report(const char* title, const Series& bare, const Series& program, const char* what) {
+    const double b = Median(bare.wall), p = Median(program.wall);
+    std::printf("\n== %s (%zu runs: median, and best in brackets)\n", title, program.wall.size());
+    std::printf("  bare walk                 %7.3f s (%.3f)\n", b, Least(bare.wall));
+    std::printf("  %-25s %7.3f s (%.3f)   %.2f x bare walk (best %.2f)\n", what, p,
+                Least(program.wall), p / b, Least(program.wall) / Least(bare.wall));
+    std::printf(
+        "  processor time            bare walk %.3f s, zendra-cvs %.3f s: %.2f x (medians)\n",
+        Median(bare.cpu), Median(program.cpu), Median(program.cpu) / Median(bare.cpu));
+    if (program.failures) std::printf("  %d runs of zendra-cvs FAILED\n", program.failures);
+}
+
+}  // namespace
+}  // namespace zendra::bench
+
+int main(int argc, char* argv[]) {
+    using namespace zendra::bench;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int scale = 1, runs = 5;
+    bool keep = false;
+    std::string work;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
+        if (arg == "--scale")
+            scale = std::max(1, std::atoi(value().c_str()));
+        else if (arg == "--runs")
+            runs = std::max(1, std::atoi(value().c_str()));
+        else if (arg == "--dir")
+            work = value();
+        else if (arg == "--on-disk")
+            work = "/var/tmp";
+        else if (arg == "--keep")
+            keep = true;
+        else {
+            std::fprintf(stderr,
+                         "usage: %s [--scale N] [--runs N] [--dir FOLDER | --on-disk] [--keep]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (work.empty()) work = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/var/tmp";
+    std::filesystem::create_directories(work);
+    std::string pattern = work + "/zendra-cli-bench-XXXXXX";
+    if (!mkdtemp(pattern.data())) return 1;
+    work = pattern;
+    const std::string tree = work + "/ports";
+    TreeShape shape;
+    shape.categories *= scale;
+    const auto madeStart = Clock::now();
+    const long entries = MakeTree(tree, shape);
+    std::printf("tree %s: %ld entries (%d packages) made in %.1f s\n", tree.c_str(), entries,
+                shape.categories * shape.packagesPerCategory,
+                std::chrono::duration<double>(Clock::now() - madeStart).count());
+    {
+        BareWalk warm;  // the caches warmed for everyone alike
+        warm.operation = 0;
+        warm.Walk(tree);
+    }
+
+    // Cleaning: the bare walk, then the program, each on the full set of temporary files.
+    Series bare, program, dry;
+    for (int r = 0; r < runs; ++r) {
+        BareWalk walk;
+        sync();
+        bare.Add(TimeBare(walk, tree));
+        RestoreTemporaries(tree, shape);
+        sync();
+        dry.Add(TimeProgram({"clean", "-n", tree}));
+        program.Add(TimeProgram({"clean", tree}));
+        RestoreTemporaries(tree, shape);
+    }
+    Report("zendra-cvs clean", bare, program, "zendra-cvs clean");
+    std::printf("  zendra-cvs clean -n       %7.3f s (%.3f)   %.2f x bare walk\n", Median(dry.wall),
+                Least(dry.wall), Median(dry.wall) / Median(bare.wall));
+
+    // Changing the root, back and forth: the bare walk one way (by rename, as the program
+    // rewrites), the program the other.
+    bare = {};
+    program = {};
+    dry = {};
+    std::string holding = kOldRoot + "\n";
+    auto other = [](const std::string& root) {
+        return root.rfind(kOldRoot, 0) == 0 ? kNewRoot : kOldRoot;
+    };
+    for (int r = 0; r < runs; ++r) {
+        BareWalk walk;
+        walk.operation = 0;
+        walk.currentRoot = holding;
+        walk.newRoot = other(holding);
+        sync();
+        bare.Add(TimeBare(walk, tree));
+        holding = walk.newRoot;
+        sync();
+        dry.Add(TimeProgram({"set-root", "-n", other(holding), tree}));
+        program.Add(TimeProgram({"set-root", other(holding), tree}));
+        holding = other(holding);
+    }
+    Report("zendra-cvs set-root", bare, program, "zendra-cvs set-root");
+    std::printf("  zendra-cvs set-root -n    %7.3f s (%.3f)   %.2f x bare walk\n", Median(dry.wall),
+                Least(dry.wall), Median(dry.wall) / Median(bare.wall));
+
+    if (!keep) std::filesystem::remove_all(work);
+    return 0;
+}

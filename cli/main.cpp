@@ -1,0 +1,112 @@
+// zendra-cvs: the working-copy operations of the CVS tools from the command line.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "cli_run.h"
+#include "zendra_version.h"
+
+namespace {
+
+using zendra::cli::Command;
+using zendra::cli::Options;
+
+constexpr char kDescription[] =
+    "Changes the CVSROOT recorded in the CVS/Root files of a CVS working copy, or deletes its\n"
+    "temporary files (names beginning with \".#.\"), on the engine of the ZendraDUZozova wizard.";
+
+constexpr char kFooter[] =
+    "Output: one line per file acted on or failed: \"Modified: PATH\", \"Deleted: PATH\",\n"
+    "\"Error: PATH: REASON\", and with -v \"Skipped: PATH\"; then the summary in the wizard's\n"
+    "words (\"Finished.\", the counts). A path holding a control character is shown escaped.\n"
+    "When standard error is a terminal, a progress line is shown there, erased at the end.\n"
+    "SIGINT or SIGTERM stops the run as the wizard's Stop does: no folder is entered after it,\n"
+    "the summary is printed; a second one ends the program at once.\n"
+    "Exit status: 0 every file acted on succeeded, 1 some file (or the log) failed,\n"
+    "2 usage or validation error, 130 stopped by SIGINT or SIGTERM.\n"
+    "See zendra-cvs(1).";
+
+// The options of the commands that run over a tree.
+void AddRunOptions(CLI::App& command, Options& options) {
+    command.add_flag("-n,--dry-run", options.dryRun,
+                     "Change nothing: list what the run would do, the errors it can foresee "
+                     "included");
+    CLI::Option* quiet = command.add_flag(
+        "-q,--quiet", options.quiet, "Print only the Error lines: no summary, no progress line");
+    CLI::Option* verbose = command.add_flag("-v,--verbose", options.verbose,
+                                            "Also print the Root files left as they were "
+                                            "(\"Skipped: PATH\")");
+    quiet->excludes(verbose);
+    command
+        .add_option("--log", options.log,
+                    "Write the wizard's log of the run to FILE (created or emptied), byte for "
+                    "byte as its log pane holds it")
+        ->type_name("FILE");
+}
+
+int Main(int argc, char** argv) {
+    Options options;
+    CLI::App app(kDescription, "zendra-cvs");
+    app.set_version_flag("--version", std::string("zendra-cvs ") + zendra::kVersion,
+                         "Print the version and exit");
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    app.require_subcommand(1);
+    app.footer(kFooter);
+    app.failure_message([](const CLI::App*, const CLI::Error& error) {
+        return std::string("zendra-cvs: ") + error.what() +
+               "\nRun 'zendra-cvs --help' for more information.\n";
+    });
+
+    CLI::App* root = app.add_subcommand(
+        "root", "Print DIR's own CVSROOT: the first line of DIR/CVS/Root, trimmed");
+    root->add_option("DIR", options.folder, "The working copy")->required();
+    root->callback([&] { options.command = Command::kRoot; });
+
+    CLI::App* setRoot = app.add_subcommand(
+        "set-root",
+        "Change the CVSROOT: every Root file in DIR's tree whose first line is DIR's own root is "
+        "rewritten to NEWROOT, DIR's own Root last");
+    setRoot
+        ->add_option("--from", options.from,
+                     "Rewrite the Root files whose first line is OLD, with or without its line "
+                     "end, instead of those holding DIR's own root; DIR then need not hold a "
+                     "CVS/Root")
+        ->type_name("OLD");
+    AddRunOptions(*setRoot, options);
+    setRoot
+        ->add_option("NEWROOT", options.newRoot,
+                     "The new CVSROOT, written without a line end; white space around it is "
+                     "dropped")
+        ->required();
+    setRoot->add_option("DIR", options.folder, "The top of the working copy")->required();
+    setRoot->callback([&] { options.command = Command::kSetRoot; });
+
+    CLI::App* clean = app.add_subcommand(
+        "clean", "Delete the temporary files (names beginning with \".#.\") in DIR's tree");
+    AddRunOptions(*clean, options);
+    clean->add_option("DIR", options.folder, "The top of the tree")->required();
+    clean->callback([&] { options.command = Command::kClean; });
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& done) {  // --help, --version
+        return app.exit(done);
+    } catch (const CLI::ParseError& error) {
+        app.exit(error);
+        return zendra::cli::kExitUsage;
+    }
+    return zendra::cli::RunCommand(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& error) {  // out of memory, say
+        std::fprintf(stderr, "zendra-cvs: %s\n", error.what());
+        return zendra::cli::kExitFailed;
+    }
+}

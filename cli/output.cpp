@@ -1,0 +1,65 @@
+#include "output.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zendra::cli {
+
+std::error_code WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = write(fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return {errno, std::system_category()};
+        if (put == 0) return std::make_error_code(std::errc::io_error);
+        bytes.remove_prefix(static_cast<size_t>(put));
+    }
+    return {};
+}
+
+void Sink::Append(std::string_view bytes) {
+    if (m_error) return;
+    m_buffer.append(bytes);
+    if (m_buffer.size() >= kFlushBytes) Flush();
+}
+
+void Sink::Flush() {
+    if (m_buffer.empty() || m_error) {
+        m_buffer.clear();
+        return;
+    }
+    if (beforeWrite) beforeWrite();
+    m_error = WriteAll(m_fd, m_buffer);
+    m_buffer.clear();
+}
+
+ProgressLine::ProgressLine(int fd) : m_fd(fd), m_enabled(isatty(fd) == 1) {}
+
+void ProgressLine::Show(std::string_view text) {
+    if (!m_enabled) return;
+    winsize size{};
+    if (ioctl(m_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) {
+        // One column short of the width: a full line would wrap on some terminals.
+        text = text.substr(0, size.ws_col - 1u);
+    }
+    std::string line = "\r";
+    line += text;
+    if (text.size() < m_shown) {
+        line.append(m_shown - text.size(), ' ');  // blanks what the longer line left
+        line.append("\r").append(text);
+    }
+    m_shown = text.size();
+    (void)WriteAll(m_fd, line);
+}
+
+void ProgressLine::Erase() {
+    if (!m_enabled || m_shown == 0) return;
+    std::string blank = "\r";
+    blank.append(m_shown, ' ');
+    blank += '\r';
+    m_shown = 0;
+    (void)WriteAll(m_fd, blank);
+}
+
+}  // namespace zendra::cli

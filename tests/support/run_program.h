@@ -1,0 +1,74 @@
+// Runs a program as a child process as a user would from a shell, for tests that watch it while
+// it runs: an exact argument vector, standard input empty, standard output and error read as
+// they come through pipes (or a pseudo-terminal), a pipe of chosen capacity to hold the program
+// in the middle of its work, signals sent and their delivery awaited, the unprivileged user.
+// (child_process.h runs a program with an exact environment and reads its output from files once
+// it has ended.)
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zendra::test {
+
+struct ProgramOptions {
+    bool asNobody = false;        // run as kNobody and kNoGroup, with no supplementary group
+    bool stdoutTerminal = false;  // standard output is a pseudo-terminal
+    bool stderrTerminal = false;  // standard error is one (the same when both are)
+    size_t stdoutPipeBytes = 0;   // when not 0, the capacity of the standard output pipe
+    std::string workDir;          // when not empty, the program starts there
+};
+
+class Program {
+public:
+    // Starts argv[0] with argv; throws std::runtime_error when it cannot be started.
+    Program(const std::vector<std::string>& argv, const ProgramOptions& options = {});
+    ~Program();  // kills the program if it still runs
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t pid() const { return m_pid; }
+
+    // Reads output until done() holds for what has come, the program ended, or timeout passed;
+    // whether done() held.
+    bool ReadUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // Waits, reading nothing, until timeout passes or at least bytes of standard output wait in
+    // its pipe unread; whether they do.
+    bool WaitForUnread(size_t bytes, std::chrono::milliseconds timeout);
+    // Waits until signal is no longer pending for the program (its handler has started), or
+    // timeout passed; whether it is no longer pending.
+    bool WaitForDelivery(int signal, std::chrono::milliseconds timeout);
+    // Reads everything until the program ends, then its exit status; -1 when it did not end
+    // within timeout (it is then killed), 128 + the signal when a signal ended it.
+    int Finish(std::chrono::milliseconds timeout = std::chrono::minutes(2));
+
+    std::string out;       // standard output read so far, unless it is a terminal
+    std::string err;       // standard error read so far, unless it is a terminal
+    std::string terminal;  // what the program wrote to its terminal
+
+private:
+    // Reads what is there, waiting at most timeout for something; false once everything is read.
+    bool Pump(std::chrono::milliseconds timeout);
+
+    pid_t m_pid = -1;
+    int m_outFd = -1, m_errFd = -1, m_ptyFd = -1;
+    int m_status = -1;
+    bool m_reaped = false;
+};
+
+struct ProgramResult {
+    int status = -1;  // as Program::Finish gives it
+    std::string out, err, terminal;
+};
+
+// Runs the program to its end (two minutes at most).
+ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
+
+// The standard output of a shell command, with "<failed>" after it when the command failed.
+std::string Sh(const std::string& command);
+
+}  // namespace zendra::test
