@@ -41,6 +41,7 @@ struct Program {
 const std::vector<Program> kPrograms = {
     {"ZendraDUZozova", Start::Window, {}, "ZendraDUZozova"},
     {"frontend", Start::ReturningPlugin, {}, ""},
+    {"zendra-cvs", Start::Prints, {"--version"}, "zendra-cvs " + std::string(kVersion) + "\n"},
 };
 
 // The desktop file ids, each naming its entry, its icons and, for the wizard, its metainfo.
