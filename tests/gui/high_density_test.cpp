@@ -35,9 +35,10 @@ QImage Enlarged(const QImage& image, int factor) {
 // How many pixels of the region at (x, y) of image differ from picture.
 int Differences(const QImage& image, int x, int y, const QImage& picture) {
     int wrong = 0;
-    for (int py = 0; py < picture.height(); ++py)
+    for (int py = 0; py < picture.height(); ++py) {
         for (int px = 0; px < picture.width(); ++px)
             wrong += Opaque(image.pixel(x + px, y + py)) != Opaque(picture.pixel(px, py));
+    }
     return wrong;
 }
 
@@ -67,10 +68,12 @@ TEST_F(HighDensity, HeaderPictureIsTheTwiceAsLargeImageInTheSameCell) {
     // The cell at (6, 6), 90 x 70 pixels: the picture in its corner, white around it.
     EXPECT_EQ(Differences(image, 12, 12, sharp), 0);
     int wrong = 0;
-    for (int y = 12; y < 12 + 140; ++y)
-        for (int x = 12; x < 12 + 180; ++x)
+    for (int y = 12; y < 12 + 140; ++y) {
+        for (int x = 12; x < 12 + 180; ++x) {
             if (x >= 12 + 152 || y >= 12 + 132)
                 wrong += Opaque(image.pixel(x, y)) != qRgb(255, 255, 255);
+        }
+    }
     EXPECT_EQ(wrong, 0);
 }
 

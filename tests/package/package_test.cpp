@@ -2,12 +2,7 @@
 // installs: its fields and files, lintian's verdict, the desktop entries and the metainfo as
 // their validators see them, and every program started from the unpacked tree. Also the tree
 // `cmake --install` lays out with a prefix and DESTDIR. Nothing here builds anything.
-#include "test.h"
-#include "zendra_version.h"
-
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +12,9 @@
 #include <regex>
 #include <set>
 #include <sstream>
+
+#include "test.h"
+#include "zendra_version.h"
 
 namespace fs = std::filesystem;
 
@@ -339,6 +337,7 @@ TEST_F(Deb, EntriesNameInstalledProgramsAndIconsAndTheMetainfoThePublishedScreen
 
 TEST_F(Deb, EveryProgramAndTheLibraryFindAllTheirLibraries) {
     std::vector<fs::path> objects;
+    objects.reserve(kPrograms.size() + 1);
     for (const Program& program : kPrograms) {
         objects.push_back(Installed(program.name));
     }
@@ -366,7 +365,8 @@ TEST_F(Deb, EveryProgramStartsFromTheUnpackedTree) {
             case Start::Window: {
                 const Outcome outcome =
                     RunTool(Installed(program.name).string(), program.arguments,
-                            {"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" ZENDRA_WINDOW_PROBE_PATH,
+                            {"QT_QPA_PLATFORM=offscreen",
+                             std::string("LD_PRELOAD=") + ZENDRA_WINDOW_PROBE_PATH,
                              "ZENDRA_PROBE_REPORT=" + (dir / "report")});
                 EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
                 EXPECT_EQ(Report(dir / "report")["title"], program.expected);
@@ -374,9 +374,10 @@ TEST_F(Deb, EveryProgramStartsFromTheUnpackedTree) {
             }
             case Start::ReturningPlugin: {
                 const std::string log = dir / "calls.log";
-                const Outcome outcome = RunTool(
-                    Installed(program.name).string(), program.arguments,
-                    {"LD_LIBRARY_PATH=" ZENDRA_STANDIN_ENTRY_DIR, "ZENDRA_STANDIN_LOG=" + log});
+                const Outcome outcome =
+                    RunTool(Installed(program.name).string(), program.arguments,
+                            {std::string("LD_LIBRARY_PATH=") + ZENDRA_STANDIN_ENTRY_DIR,
+                             "ZENDRA_STANDIN_LOG=" + log});
                 EXPECT_EQ(outcome.exitCode, 0);
                 EXPECT_EQ(outcome.out + outcome.err, "");
                 const std::vector<std::string> calls = Lines(ReadFile(log));
@@ -408,8 +409,8 @@ TEST_F(Deb, EachWindowHasTheClassItsDesktopEntryGives) {
         const Outcome outcome = RunTool(
             "/usr/bin/xvfb-run",
             {"-a", "-s", "-nolisten tcp", "/usr/bin/env", "QT_QPA_PLATFORM=xcb",
-             "LD_PRELOAD=" ZENDRA_WINDOW_PROBE_PATH, "ZENDRA_PROBE_REPORT=" + (dir / "report"),
-             Installed(entry.at("Exec")).string()});
+             std::string("LD_PRELOAD=") + ZENDRA_WINDOW_PROBE_PATH,
+             "ZENDRA_PROBE_REPORT=" + (dir / "report"), Installed(entry.at("Exec")).string()});
         EXPECT_EQ(outcome.exitCode, 0) << outcome.out << outcome.err;
         auto report = Report(dir / "report");
         EXPECT_EQ(report["platform"], "xcb");

@@ -1,15 +1,15 @@
 // Every control of the CVS configuration dialog can be named by a screen reader.
-#include "cvs_config_dialog.h"
-#include "test.h"
-
-#include <gtest/gtest.h>
-
 #include <QAccessible>
 #include <QSettings>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+#include "cvs_config_dialog.h"
+#include "test.h"
 
 using namespace zendra::scc;
 
@@ -46,13 +46,13 @@ TEST(ConfigDialogAccessibility, EveryControlHasANameAndADescriptionInTabOrder) {
               (std::vector<std::string>{
                   "CVS program | Full path of the cvs executable",
                   "Browse | Choose the cvs program in a file picker",
-                  "Default CVSROOT | The repository address to use by default: an absolute path "
-                  "or :method:[user@]host:/path; empty to use the one recorded in each working "
-                  "copy",
-                  "Compression level | gzip level from 0 to 9 used for network traffic (cvs -z); "
-                  "0 turns it off",
-                  "Check out files read-only | New working files are not writable until you run "
-                  "cvs edit",
+                  std::string("Default CVSROOT | The repository address to use by default: ") +
+                      "an absolute path or :method:[user@]host:/path; empty to use the one "
+                      "recorded in each working copy",
+                  std::string("Compression level | gzip level from 0 to 9 used for network ") +
+                      "traffic (cvs -z); 0 turns it off",
+                  std::string("Check out files read-only | New working files are not writable ") +
+                      "until you run cvs edit",
                   "OK | Check the settings and store them",
                   "Cancel | Close the settings without storing them",
               }));
