@@ -7,6 +7,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZendraDUZozova"));
     QApplication::setApplicationVersion(QString::fromLatin1(zendra::kVersion));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zendra.ZendraDUZozova"));
     theApp.InitInstance();
     return 0;
 }

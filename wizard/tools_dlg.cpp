@@ -82,6 +82,9 @@ CToolsDlg::CToolsDlg(QWidget* pParent, zendra::Disk* disk)
     : QDialog(pParent), zendra::CToolsCore(disk) {
     m_operations.emplace_back("Change CVSROOT (server binding)");
     m_operations.emplace_back("Clean unnecessary temporary files");
+    // Every size drawn for itself, so that a high-density screen gets sharp pixels too.
+    m_hIcon.addFile(QString::fromLatin1(kIcon256Path), QSize(256, 256));
+    m_hIcon.addFile(QString::fromLatin1(kIcon48Path), QSize(48, 48));
     m_hIcon.addFile(QString::fromLatin1(kIcon32Path), QSize(32, 32));
     m_hIcon.addFile(QString::fromLatin1(kIcon16Path), QSize(16, 16));
     m_pTitleFont = MakeFont(kTitleFontPixels, QFont::Bold);
@@ -284,10 +287,17 @@ void CToolsDlg::paintEvent(QPaintEvent*) {
         painter.drawText(QPoint(x, y + metrics.ascent()), title);
     }
 
-    // The picture's cell, drawn over the title where they meet.
+    // The picture's cell, drawn over the title where they meet. A screen of more than one device
+    // pixel per pixel gets the picture drawn at twice the size, in the same place.
     painter.fillRect(QRect(6, 6, 90, 70), Qt::white);
-    const QPixmap picture(QString::fromLatin1(kHeaderBitmapPath));
-    if (!picture.isNull()) painter.drawPixmap(QPoint(6, 6), picture, QRect(0, 0, 90, 70));
+    const bool dense = painter.device()->devicePixelRatio() > 1.0;
+    QPixmap picture(QString::fromLatin1(dense ? kHeaderBitmap2xPath : kHeaderBitmapPath));
+    if (!picture.isNull()) {
+        if (dense) picture.setDevicePixelRatio(2.0);
+        const qreal ratio = picture.devicePixelRatio();
+        painter.drawPixmap(QPoint(6, 6), picture,
+                           QRect(0, 0, qRound(90 * ratio), qRound(70 * ratio)));
+    }
 
     // Bottom band: gray, a black line along its top row.
     const int bandTop = r.bottom() + 1 - kBottomBandHeight;

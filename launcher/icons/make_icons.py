@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Draws the frontend icon (a white gear on a blue tile) as PNG files.
+"""Draws the frontend icon (a white gear on a blue tile) as PNG files and an SVG.
 
-Run from this folder: python3 make_icons.py
-Writes zendra-frontend-32.png and zendra-frontend-16.png. Only the standard
-library is used; edges are smoothed by sampling each pixel 4x4 times.
+Run from this folder: python3 make_icons.py (tools/make-images.py runs it too).
+Writes zendra-frontend-N.png for N = 16, 32, 48 and 256, and zendra-frontend.svg.
+Only the standard library is used; edges are smoothed by sampling each pixel
+4x4 times. The SVG draws the same shapes: the tile, the gear's body and teeth,
+and the axle hole.
 """
 import math
+import os
 import struct
 import zlib
 
@@ -76,7 +79,47 @@ def png(size):
             chunk(b"IDAT", zlib.compress(render(size), 9)) + chunk(b"IEND", b""))
 
 
-if __name__ == "__main__":
-    for size in (32, 16):
-        with open(f"zendra-frontend-{size}.png", "wb") as out:
+def svg(size=256):
+    """The shapes inside_tile and inside_gear test, in a size x size picture."""
+    margin, radius = 0.03, 0.18
+    hole, body, tip, half_width = 0.12, 0.28, 0.40, 0.065
+
+    def n(v):
+        return ("%.3f" % (v * size)).rstrip("0").rstrip(".")
+
+    def color(rgb):
+        return "#%02x%02x%02x" % rgb
+
+    side = 1 - 2 * margin
+    # A tooth along the x axis from inside the body out to the tip circle.
+    end = math.sqrt(tip ** 2 - half_width ** 2)
+    tooth = "M%s,%s L%s,%s A%s,%s 0 0 1 %s,%s L%s,%s Z" % (
+        n(0.5 + body / 2), n(0.5 - half_width), n(0.5 + end), n(0.5 - half_width),
+        n(tip), n(tip), n(0.5 + end), n(0.5 + half_width), n(0.5 + body / 2),
+        n(0.5 + half_width))
+    teeth = "\n".join(
+        '  <path d="%s" fill="%s" transform="rotate(%s %s %s)"/>' % (
+            tooth, color(GEAR), ("%g" % (360 * i / TEETH)), n(0.5), n(0.5))
+        for i in range(TEETH))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
+            'viewBox="0 0 %d %d">\n'
+            '  <rect x="%s" y="%s" width="%s" height="%s" rx="%s" fill="%s"/>\n'
+            '  <circle cx="%s" cy="%s" r="%s" fill="%s"/>\n%s\n'
+            '  <circle cx="%s" cy="%s" r="%s" fill="%s"/>\n</svg>\n') % (
+        size, size, size, size,
+        n(margin), n(margin), n(side), n(side), n(radius), color(BACKGROUND),
+        n(0.5), n(0.5), n(body), color(GEAR), teeth,
+        n(0.5), n(0.5), n(hole), color(BACKGROUND))
+
+
+def write_all(folder="."):
+    for size in (16, 32, 48, 256):
+        with open(os.path.join(folder, f"zendra-frontend-{size}.png"), "wb") as out:
             out.write(png(size))
+    with open(os.path.join(folder, "zendra-frontend.svg"), "w") as out:
+        out.write(svg())
+
+
+if __name__ == "__main__":
+    write_all()

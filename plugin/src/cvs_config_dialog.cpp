@@ -29,6 +29,11 @@ QString programPickerStart(const QString& entered) {
                                                     : QStringLiteral("/usr/bin");
 }
 
+void describe(QWidget* widget, const QString& name, const QString& description) {
+    widget->setAccessibleName(name);
+    widget->setAccessibleDescription(description);
+}
+
 }  // namespace
 
 CvsConfigDialog::CvsConfigDialog(QSettings& store, QWidget* parent)
@@ -54,6 +59,24 @@ CvsConfigDialog::CvsConfigDialog(QSettings& store, QWidget* parent)
     readOnlyCheck_->setObjectName(QStringLiteral("readOnlyCheck"));
     readOnlyCheck_->setToolTip(
         QStringLiteral("New working files are not writable until you run cvs edit"));
+
+    // What a screen reader says of each control: its name, then what it is for.
+    describe(this, kTitle,
+             QStringLiteral(
+                 "Settings of the CVS source-control provider, for every project that uses it"));
+    describe(programEdit_, QStringLiteral("CVS program"),
+             QStringLiteral("Full path of the cvs executable"));
+    describe(browseButton_, QStringLiteral("Browse"),
+             QStringLiteral("Choose the cvs program in a file picker"));
+    describe(rootEdit_, QStringLiteral("Default CVSROOT"),
+             QStringLiteral("The repository address to use by default: an absolute path or "
+                            ":method:[user@]host:/path; empty to use the one recorded in each "
+                            "working copy"));
+    describe(
+        compressionSpin_, QStringLiteral("Compression level"),
+        QStringLiteral("gzip level from 0 to 9 used for network traffic (cvs -z); 0 turns it off"));
+    describe(readOnlyCheck_, QStringLiteral("Check out files read-only"),
+             QStringLiteral("New working files are not writable until you run cvs edit"));
 
     auto* intro = new QLabel(
         QStringLiteral("These settings apply to every project that uses the CVS provider."), this);
@@ -82,6 +105,10 @@ CvsConfigDialog::CvsConfigDialog(QSettings& store, QWidget* parent)
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    describe(buttons->button(QDialogButtonBox::Ok), QStringLiteral("OK"),
+             QStringLiteral("Check the settings and store them"));
+    describe(buttons->button(QDialogButtonBox::Cancel), QStringLiteral("Cancel"),
+             QStringLiteral("Close the settings without storing them"));
     connect(buttons, &QDialogButtonBox::accepted, this, &CvsConfigDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CvsConfigDialog::reject);
     connect(browseButton_, &QPushButton::clicked, this, &CvsConfigDialog::browseForProgram);

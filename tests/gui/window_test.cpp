@@ -227,8 +227,8 @@ TEST_F(WindowTest, WindowHasAFixedSizeIsCentredAndCarriesTheIcons) {
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((dlg->frameGeometry().center() - centre).manhattanLength(), 40);
     const QList<QSize> sizes = dlg->windowIcon().availableSizes();
-    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
-    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    for (const int size : {16, 32, 48, 256})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
     EXPECT_EQ(Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->isDefault(), true);
 }
 

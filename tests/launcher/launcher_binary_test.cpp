@@ -103,7 +103,8 @@ TEST(FrontendBinary, BindsThePluginLibraryAtLoadTime) {
         EXPECT_TRUE(hasWord(valuesOf(entries, "FLAGS"), "BIND_NOW"));
         EXPECT_TRUE(hasWord(valuesOf(entries, "FLAGS_1"), "NOW"));
         // RUNPATH, unlike RPATH, lets LD_LIBRARY_PATH take precedence.
-        EXPECT_EQ(valuesOf(entries, "RUNPATH"), std::vector<std::string>{"$ORIGIN/../lib"});
+        EXPECT_EQ(valuesOf(entries, "RUNPATH"),
+                  std::vector<std::string>{std::string("$ORIGIN/") + ZENDRA_PLUGIN_DIR_FROM_BIN});
         EXPECT_TRUE(valuesOf(entries, "RPATH").empty());
     }
 }
@@ -134,36 +135,6 @@ fs::path resolvedPlugin(const std::string& program) {
     return fs::path(match[1].str());
 }
 
-std::array<unsigned, 2> pngSize(const fs::path& file) {
-    const std::string bytes = ReadFile(file.string());
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
-        bytes.compare(12, 4, "IHDR") != 0) {
-        return {0, 0};
-    }
-    auto be32 = [&](size_t at) {
-        unsigned value = 0;
-        for (size_t i = 0; i < 4; ++i) {
-            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-        }
-        return value;
-    };
-    return {be32(16), be32(20)};
-}
-
-std::map<std::string, std::string> desktopEntry(const fs::path& file) {
-    std::map<std::string, std::string> keys;
-    std::istringstream text(ReadFile(file.string()));
-    bool inEntry = false;
-    for (std::string line; std::getline(text, line);) {
-        if (!line.empty() && line.front() == '[') {
-            inEntry = line == "[Desktop Entry]";
-        } else if (inEntry && line.find('=') != std::string::npos && line.front() != '#') {
-            keys[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
-        }
-    }
-    return keys;
-}
-
 TEST(FrontendInstall, BuildTreeFindsTheBuiltLibrary) {
     const fs::path found = resolvedPlugin(ZENDRA_FRONTEND_PATH);
     ASSERT_FALSE(found.empty());
@@ -176,24 +147,26 @@ TEST(FrontendInstall, InstalledTreeIsCompleteAndFindsItsLibrary) {
             {"--install", ZENDRA_BUILD_DIR, "--prefix", prefix.path(), "--component", "frontend"});
     const fs::path root = prefix.path();
 
+    const fs::path library = root / ZENDRA_PLUGIN_DIR / "libZendraVAVUVI.so";
     ASSERT_TRUE(fs::is_regular_file(root / "bin" / "frontend"));
-    ASSERT_TRUE(fs::is_regular_file(root / "lib" / "libZendraVAVUVI.so"));
+    ASSERT_TRUE(fs::is_regular_file(library));
     const fs::path found = resolvedPlugin((root / "bin" / "frontend").string());
     ASSERT_FALSE(found.empty());
-    EXPECT_TRUE(fs::equivalent(found, root / "lib" / "libZendraVAVUVI.so")) << found;
+    EXPECT_TRUE(fs::equivalent(found, library)) << found;
 
-    const auto entry = desktopEntry(root / "share" / "applications" / "frontend.desktop");
+    const auto entry =
+        DesktopEntry((root / "share" / "applications" / "org.zendra.frontend.desktop").string());
     EXPECT_EQ(entry.count("Type") ? entry.at("Type") : "", "Application");
     EXPECT_EQ(entry.count("Comment") ? entry.at("Comment") : "", "Plug-in configuration UI agent");
     EXPECT_EQ(entry.count("Exec") ? entry.at("Exec") : "", "frontend");
     EXPECT_FALSE(entry.count("Name") ? entry.at("Name").empty() : true);
     ASSERT_TRUE(entry.count("Icon"));
-    for (const unsigned size : {32u, 16u}) {
+    for (const unsigned size : {256u, 48u, 32u, 16u}) {
         SCOPED_TRACE(size);
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
         const fs::path icon =
             root / "share" / "icons" / "hicolor" / folder / "apps" / (entry.at("Icon") + ".png");
-        EXPECT_EQ(pngSize(icon), (std::array<unsigned, 2>{size, size})) << icon;
+        EXPECT_EQ(PngSize(icon.string()), (std::array<unsigned, 2>{size, size})) << icon;
     }
 }
 

@@ -1,6 +1,7 @@
 // Runs frontend (and an instrumented twin of it) against stand-in plug-in
-// libraries. Each test lays out its own bin/ and lib/ folders, mirroring an
-// installation, so the library frontend finds is the one the test put there.
+// libraries. Each test lays out its own bin/ folder and the library's folder
+// beside it, mirroring an installation, so the library frontend finds is the
+// one the test put there.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -54,17 +55,21 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-// One installation-like tree: bin/frontend, lib/libZendraVAVUVI.so, an empty
-// home and working folder, and files for output and marks.
+// One installation-like tree: bin/frontend, libZendraVAVUVI.so in its folder
+// (lib/zendra-cvs-tools, as installed), an empty home and working folder, and
+// files for output and marks.
 class Installation {
 public:
     Installation(Program program, Library library) {
-        for (const char* dir : {"bin", "lib", "home", "work", "out"}) {
-            fs::create_directories(root() / dir);
+        const fs::path libraryDir =
+            (root() / "bin" / ZENDRA_PLUGIN_DIR_FROM_BIN).lexically_normal();
+        for (const fs::path& dir :
+             {root() / "bin", libraryDir, root() / "home", root() / "work", root() / "out"}) {
+            fs::create_directories(dir);
         }
         fs::copy_file(programPath(program), frontend());
         if (library != Library::None) {
-            fs::copy_file(libraryPath(library), root() / "lib" / "libZendraVAVUVI.so");
+            fs::copy_file(libraryPath(library), libraryDir / "libZendraVAVUVI.so");
         }
     }
 

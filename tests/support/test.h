@@ -1,12 +1,13 @@
 // What the tests share: temporary trees, a file-system layer that orders listings and fails on
 // demand, the lines of a log, runs as an unprivileged user, programs run as child processes (with
-// their output read as they run, on a pipe or a terminal), and the dynamic symbols of a built
-// binary.
+// their output read as they run, on a pipe or a terminal), the dynamic symbols of a built binary,
+// and readers of installed files.
 #pragma once
 
 #include "as_user.h"
 #include "child_process.h"
 #include "dynamic_symbols.h"
+#include "installed_files.h"
 #include "log_lines.h"
 #include "run_program.h"
 #include "temp_tree.h"
