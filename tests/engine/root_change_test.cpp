@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "recorder.h"
 
@@ -87,6 +90,29 @@ TEST_F(RootChangeTest, AStoppedChangeLeavesTheOwnRootSoThatRunningItAgainFinishe
         EXPECT_EQ(ReadFile(dir / ("m" + std::to_string(100 + i) + "/CVS/Root")), newRoot) << i;
     EXPECT_EQ(core.log.substr(core.log.size() - Verdict("Modified", top + "/CVS/Root").size()),
               Verdict("Modified", top + "/CVS/Root"));
+}
+
+TEST_F(RootChangeTest, EventsGoOnWhileTheChangeIsMadeDurable) {
+    WriteFile(dir / "CVS/Root", oldRoot);
+    std::atomic<bool> syncing{false}, pumpedMeanwhile{false};
+    disk.onAction = [&](const char* action, const std::string&) {
+        if (std::string(action) != "sync") return;
+        // Held until the window has had a turn, five seconds at the most.
+        syncing = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!pumpedMeanwhile && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        syncing = false;
+    };
+    core.onPump = [&](Recorder&) {
+        if (syncing) pumpedMeanwhile = true;
+    };
+
+    core.Run(0, top);
+
+    EXPECT_EQ(disk.syncCalls, 1);
+    EXPECT_TRUE(pumpedMeanwhile);
+    EXPECT_EQ(core.log, Folder(top) + Verdict("Modified", top + "/CVS/Root"));
 }
 
 TEST_F(RootChangeTest, NothingWrittenNothingSynced) {

@@ -1,5 +1,8 @@
 #include "tools_core.h"
 
+#include <chrono>
+#include <future>
+
 namespace zendra {
 namespace {
 
@@ -68,7 +71,12 @@ void CToolsCore::ScanFolder(std::string path) {
     // compared with, so running the same change again finishes the job.
     if (!ownCvs.empty() && !m_bStop) RewriteInCvsFolder(*folder, ownCvs, path + kSep + ownCvs);
     if (m_nDone > doneBefore) {
-        if ((error = folder->Sync())) {
+        // Making it durable can take a while on a busy disk: events go on meanwhile.
+        std::future<std::error_code> synced =
+            std::async(std::launch::async, [&folder] { return folder->Sync(); });
+        while (synced.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            PumpEvents();
+        if ((error = synced.get())) {
             ++m_nErrors;
             LogVerdict(Verdict::kError, path, error);
         }

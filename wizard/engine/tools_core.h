@@ -103,8 +103,8 @@ public:
     // Where log text goes. Every line ends with "\r\n".
     virtual void AppendLog(std::string_view text) = 0;
 
-    // Runs pending events; called before every entry the walk reads. Whatever runs here may
-    // set m_bStop.
+    // Runs pending events; called before every entry the walk reads, and every 10 ms while what
+    // a change of root wrote is being made durable. Whatever runs here may set m_bStop.
     virtual void PumpEvents() = 0;
 
     // Told of every folder a walk enters and of every verdict, with the real path and, for an
