@@ -34,8 +34,4 @@ std::error_code MakeError(DiskError error) {
     return {static_cast<int>(error), DiskCategory()};
 }
 
-bool IsNotFound(const std::error_code& error) {
-    return error == std::errc::no_such_file_or_directory;
-}
-
 }  // namespace zendra

@@ -7,7 +7,8 @@
 // this layer serve the log only.
 //
 // Everything above this interface is portable; an implementation exists per platform
-// (posix_disk.cpp here). Tests wrap or replace it to order listings and inject failures.
+// (posix_disk.cpp, win32_disk.cpp). Tests wrap or replace it to order listings and inject
+// failures.
 #pragma once
 
 #include <cstddef>
@@ -47,7 +48,9 @@ enum class DiskError {
 const std::error_category& DiskCategory();
 std::error_code MakeError(DiskError error);
 
-// True for the error that says an entry does not exist.
+// True for the error that says an entry does not exist. Defined with the platform's Disk: on
+// Windows, codes that the C++ library counts as the same condition but that tell of a name the
+// system cannot take (an invalid name, a bad network path) are not such errors.
 bool IsNotFound(const std::error_code& error);
 
 // One entry of a folder as the enumeration delivers it; never "." nor "..".
@@ -69,20 +72,22 @@ public:
     virtual std::error_code ReadFirstLine(size_t limit, std::string& line, bool& cut) = 0;
 
     // The counterpart of a read-only attribute: true when the file's own protection keeps us
-    // from changing it (the owner's write permission is off, or, when the file is not ours, we
-    // may not write it).
+    // from changing it (on POSIX, the owner's write permission is off, or, when the file is not
+    // ours, we may not write it; on Windows, its read-only attribute is set).
     virtual bool IsReadOnly() = 0;
-    // Lifts that protection.
+    // Lifts that protection (on Windows, with every other attribute of the file).
     virtual std::error_code MakeWritable() = 0;
     // Puts back the protection that MakeWritable lifted.
     virtual void RestoreProtection() = 0;
 
     // Replaces the file's content with these exact bytes. Where it can, atomically: a new file
     // beside it, with the old one's owner, group, mode and extended attributes (its ACL among
-    // them), renamed over it. Where a replacement could not keep all of these (several hard
-    // links, an owner or group the process cannot give, attributes it cannot copy, a folder it
-    // may not create files in) the bytes are written in place. On failure the old content is
-    // left whenever the failure came before the bytes went to the file itself.
+    // them; on Windows, its attributes and access list), renamed over it. Where a replacement
+    // could not keep all of these (several hard links, an owner or group the process cannot
+    // give, attributes it cannot copy, a folder it may not create files in; on Windows also a
+    // file another program holds open, or one too deep for a temporary file beside it) the bytes
+    // are written in place. On failure the old content is left whenever the failure came before
+    // the bytes went to the file itself.
     virtual std::error_code Replace(std::string_view bytes) = 0;
 
     // For a dry run: the error that MakeWritable, and the error that Replace, would most likely

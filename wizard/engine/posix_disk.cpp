@@ -640,6 +640,10 @@ std::error_code PosixFile::WriteInPlace(std::string_view bytes) {
 
 }  // namespace
 
+bool IsNotFound(const std::error_code& error) {
+    return error == std::errc::no_such_file_or_directory;
+}
+
 bool IsDriveDesignator(std::string_view) {
     return false;  // one tree of folders, no drives
 }
