@@ -1,9 +1,9 @@
 #include "cli_run.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include "dry_run_disk.h"
 #include "output.h"
+#include "platform.h"
 #include "root_line_disk.h"
 #include "stop_signals.h"
 #include "tools_core.h"
@@ -44,7 +45,7 @@ public:
     CommandRun(const Options& options, Disk* disk)
         : CToolsCore(disk), m_options(options), m_out(STDOUT_FILENO), m_progress(STDERR_FILENO) {
         // Lines for a terminal go out over a blanked progress line, never after it.
-        if (m_progress.enabled() && isatty(STDOUT_FILENO) == 1)
+        if (m_progress.enabled() && IsTerminal(STDOUT_FILENO))
             m_out.beforeWrite = [this] { m_progress.Erase(); };
     }
 
@@ -175,10 +176,9 @@ void CommandRun::Complain(std::string_view text) {
 
 std::optional<int> CommandRun::OpenLog() {
     if (!m_options.log) return std::nullopt;
-    const int fd =
-        open(m_options.log->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    std::error_code error;
+    const int fd = CreateLogFile(*m_options.log, error);
     if (fd < 0) {
-        const std::error_code error(errno, std::system_category());
         Complain("cannot write the log " + Shown(*m_options.log) + ": " + error.message());
         return kExitUsage;
     }
@@ -244,7 +244,7 @@ int CommandRun::Run() {
     if (m_log) {
         m_log->Flush();
         std::error_code error = m_log->error();
-        if (close(m_log->fd()) != 0 && !error) error = {errno, std::system_category()};
+        if (close(m_log->fd()) != 0 && !error) error = {errno, std::generic_category()};
         if (error) {
             Complain("cannot write the log " + Shown(*m_options.log) + ": " + error.message());
             failed = true;

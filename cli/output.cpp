@@ -1,9 +1,10 @@
 #include "output.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform.h"
 
 namespace zendra::cli {
 
@@ -11,7 +12,7 @@ std::error_code WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t put = write(fd, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return {errno, std::system_category()};
+        if (put < 0) return {errno, std::generic_category()};
         if (put == 0) return std::make_error_code(std::errc::io_error);
         bytes.remove_prefix(static_cast<size_t>(put));
     }
@@ -34,14 +35,13 @@ void Sink::Flush() {
     m_buffer.clear();
 }
 
-ProgressLine::ProgressLine(int fd) : m_fd(fd), m_enabled(isatty(fd) == 1) {}
+ProgressLine::ProgressLine(int fd) : m_fd(fd), m_enabled(IsTerminal(fd)) {}
 
 void ProgressLine::Show(std::string_view text) {
     if (!m_enabled) return;
-    winsize size{};
-    if (ioctl(m_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) {
+    if (const int columns = TerminalColumns(m_fd); columns > 1) {
         // One column short of the width: a full line would wrap on some terminals.
-        text = text.substr(0, size.ws_col - 1u);
+        text = text.substr(0, static_cast<size_t>(columns) - 1);
     }
     std::string line = "\r";
     line += text;

@@ -1,0 +1,21 @@
+// What zendra-cvs needs of its platform beside the engine's Disk: whether a standard stream is a
+// terminal and how wide it is, and the file the log goes to. platform_posix.cpp and
+// platform_win32.cpp implement it; stop_signals.h tells of Ctrl-C.
+#pragma once
+
+#include <string>
+#include <system_error>
+
+namespace zendra::cli {
+
+// Whether fd is a terminal (on Windows, a console).
+bool IsTerminal(int fd);
+
+// The width of the terminal fd in columns; 0 when it cannot be told.
+int TerminalColumns(int fd);
+
+// Creates or empties the file at path for the log, which takes the bytes written to it as they
+// are; its descriptor, or -1 with error set.
+int CreateLogFile(const std::string& path, std::error_code& error);
+
+}  // namespace zendra::cli
