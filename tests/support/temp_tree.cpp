@@ -122,6 +122,14 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+void MakeReadOnly(const std::string& path) {
+    if (chmod(path.c_str(), 0444) != 0) throw std::runtime_error("cannot chmod " + path);
+}
+
+void MakeHardLink(const std::string& existing, const std::string& path) {
+    if (link(existing.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot link " + path);
+}
+
 mode_t ModeOf(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;

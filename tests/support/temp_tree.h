@@ -1,4 +1,5 @@
-// Temporary trees on the real file system for the tests.
+// Temporary trees on the real file system for the tests: temp_tree.cpp on POSIX,
+// temp_tree_win32.cpp on Windows, where paths are ANSI bytes and the separator is "\".
 #pragma once
 
 #include <sys/types.h>
@@ -18,7 +19,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return m_path; }
-    // path() + "/" + relative
+    // path() + "/" + relative; on Windows, every "/" of that path is "\".
     std::string operator/(const std::string& relative) const;
 
 private:
@@ -27,22 +28,33 @@ private:
 
 // Creates the file (and its missing folders) with exactly these bytes.
 void WriteFile(const std::string& path, const std::string& bytes);
-// The same, then gives the file these permission bits (0755 for a program).
-void WriteFile(const std::string& path, const std::string& bytes, mode_t mode);
 // The file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 // Creates a folder and its missing parents.
 void MakeDirs(const std::string& path);
 bool Exists(const std::string& path);
-// Lists a tree's files and folders relative to root, sorted, folders with a trailing "/".
+// Lists a tree's files and folders relative to root, sorted, joined with "/" and folders with a
+// trailing "/" (on every platform).
 std::vector<std::string> ListTree(const std::string& root);
+// Everything a run could change in a tree, one line per entry below root (the root included),
+// sorted: its relative path, type and protection, owner, modification time and, for a file its
+// bytes, for a link its target. Equal states: nothing was created, removed, written, moved or
+// given another protection.
+std::string TreeState(const std::string& root);
+// Gives the file the protection that keeps a run from changing it: mode 0444 on POSIX, the
+// read-only attribute on Windows.
+void MakeReadOnly(const std::string& path);
+// Gives the file at existing a second name.
+void MakeHardLink(const std::string& existing, const std::string& path);
+
+// Removes a tree by walking it with open folders; gives folders their permissions back first.
+void RemoveTree(const std::string& path);
+
+#ifndef _WIN32
+// Creates the file as WriteFile does, then gives it these permission bits (0755 for a program).
+void WriteFile(const std::string& path, const std::string& bytes, mode_t mode);
 // The entry's mode bits (type included), not following a link; 0 when there is none.
 mode_t ModeOf(const std::string& path);
-// Everything a run could change in a tree, one line per entry below root (the root included),
-// sorted: its relative path, type and mode, owner, group, modification time in nanoseconds and,
-// for a file its bytes, for a link its target. Equal states: nothing was created, removed,
-// written, moved or given another mode.
-std::string TreeState(const std::string& root);
 
 // Builds a chain of depth folders named name below root, each holding a temporary file ".#.t"
 // and, when root is given, a CVS/Root with that content. Works below the path length limit too.
@@ -55,8 +67,6 @@ struct ChainCount {
 };
 ChainCount CountDeepChain(const std::string& root, const std::string& name,
                           const std::string& content);
-
-// Removes a tree by walking it with open folders; gives folders their permissions back first.
-void RemoveTree(const std::string& path);
+#endif
 
 }  // namespace zendra::test

@@ -4,11 +4,14 @@
 // and readers of installed files.
 #pragma once
 
+#include "log_lines.h"
+#include "temp_tree.h"
+#include "test_disk.h"
+
+#ifndef _WIN32  // users, processes, binaries and installed files as POSIX has them
 #include "as_user.h"
 #include "child_process.h"
 #include "dynamic_symbols.h"
 #include "installed_files.h"
-#include "log_lines.h"
 #include "run_program.h"
-#include "temp_tree.h"
-#include "test_disk.h"
+#endif
