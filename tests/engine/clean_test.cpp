@@ -1,6 +1,8 @@
 // The cleanup of temporary files, the walk it rests on, and the stop flag.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -12,19 +14,24 @@ namespace {
 using CleanTest = EngineTest;
 
 TEST_F(CleanTest, DeletesOnlyNamesStartingWithTheTempPrefix) {
-    for (const char* name : {".#.x.c.1.2", ".#.", ".#x.c.1.2", "a.#.b", ".#", "CVS/.#.Entries.1",
-                             "sub/.#.y", "sub/keep.c"}) {
+    std::vector<std::string> names = {".#.x.c.1.2",       ".#x.c.1.2", "a.#.b",     ".#",
+                                      "CVS/.#.Entries.1", "sub/.#.y",  "sub/keep.c"};
+    std::string prefixAlone;  // the log line of a file named ".#."
+#ifndef _WIN32                // Windows drops a name's last dot: it makes no file of that name
+    names.emplace_back(".#.");
+    prefixAlone = Verdict("Deleted", dir / ".#.");
+#endif
+    for (const std::string& name : names)
         WriteFile(dir / name, "x");
-    }
     MakeDirs(dir / "empty");
 
     core.Run(1, top);
 
-    EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", top + "/.#.") +
-                            Verdict("Deleted", top + "/.#.x.c.1.2") + Folder(top + "/CVS") +
-                            Verdict("Deleted", top + "/CVS/.#.Entries.1") + Folder(top + "/empty") +
-                            Folder(top + "/sub") + Verdict("Deleted", top + "/sub/.#.y"));
-    EXPECT_EQ(core.m_nDone, 4);
+    EXPECT_EQ(core.log, Folder(top) + prefixAlone + Verdict("Deleted", dir / ".#.x.c.1.2") +
+                            Folder(dir / "CVS") + Verdict("Deleted", dir / "CVS/.#.Entries.1") +
+                            Folder(dir / "empty") + Folder(dir / "sub") +
+                            Verdict("Deleted", dir / "sub/.#.y"));
+    EXPECT_EQ(core.m_nDone, prefixAlone.empty() ? 3 : 4);
     EXPECT_EQ(core.m_nErrors, 0);
     EXPECT_EQ(ListTree(top), (std::vector<std::string>{".#", ".#x.c.1.2", "CVS/", "a.#.b", "empty/",
                                                        "sub/", "sub/keep.c"}));
@@ -33,35 +40,35 @@ TEST_F(CleanTest, DeletesOnlyNamesStartingWithTheTempPrefix) {
 TEST_F(CleanTest, ReportsAFailedDeletionAndGoesOn) {
     WriteFile(dir / ".#.locked", "x");
     WriteFile(dir / ".#.other", "x");
-    disk.failRemove.insert(top + "/.#.locked");
+    disk.failRemove.insert(dir / ".#.locked");
 
     core.Run(1, top);
 
-    EXPECT_EQ(core.log, Folder(top) + Verdict("Error", top + "/.#.locked") +
-                            Verdict("Deleted", top + "/.#.other"));
+    EXPECT_EQ(core.log, Folder(top) + Verdict("Error", dir / ".#.locked") +
+                            Verdict("Deleted", dir / ".#.other"));
     EXPECT_EQ(core.m_nDone, 1);
     EXPECT_EQ(core.m_nErrors, 1);
     EXPECT_TRUE(Exists(dir / ".#.locked"));
-    EXPECT_EQ(core.reasons, std::vector<std::string>{top + "/.#.locked: Permission denied"});
+    EXPECT_EQ(core.reasons, std::vector<std::string>{dir / ".#.locked: Permission denied"});
 }
 
 TEST_F(CleanTest, FoldersThatCannotBeOpenedAreErrors) {
     MakeDirs(dir / "closed");
     WriteFile(dir / "closed/.#.x", "x");
     WriteFile(dir / "open/.#.y", "x");
-    disk.failOpenDir.insert(top + "/closed");
+    disk.failOpenDir.insert(dir / "closed");
 
     core.Run(1, top);
 
     // Its files were never looked at: that is a failure, not an empty folder.
-    EXPECT_EQ(core.log, Folder(top) + Folder(top + "/closed") + Verdict("Error", top + "/closed") +
-                            Folder(top + "/open") + Verdict("Deleted", top + "/open/.#.y"));
+    EXPECT_EQ(core.log, Folder(top) + Folder(dir / "closed") + Verdict("Error", dir / "closed") +
+                            Folder(dir / "open") + Verdict("Deleted", dir / "open/.#.y"));
     EXPECT_EQ(core.m_nErrors, 1);
     EXPECT_EQ(core.m_nDone, 1);
 
     core.log.clear();
-    core.Run(1, top + "/missing");
-    EXPECT_EQ(core.log, Folder(top + "/missing") + Verdict("Error", top + "/missing"));
+    core.Run(1, dir / "missing");
+    EXPECT_EQ(core.log, Folder(dir / "missing") + Verdict("Error", dir / "missing"));
     EXPECT_EQ(core.m_nErrors, 1);
 }
 
@@ -74,19 +81,26 @@ TEST_F(CleanTest, AnEmptyFolderGivesItsLineOnly) {
 
 TEST_F(CleanTest, TrailingSeparatorsAreDroppedBeforeLoggingAndJoining) {
     WriteFile(dir / "a/.#.t", "x");
-    core.Run(1, top + "/a///");
-    EXPECT_EQ(core.log, Folder(top + "/a") + Verdict("Deleted", top + "/a/.#.t"));
+    core.Run(1, dir / "a///");
+    EXPECT_EQ(core.log, Folder(dir / "a") + Verdict("Deleted", dir / "a/.#.t"));
 }
 
 TEST_F(CleanTest, NamesThatAreNotUtf8AreActedOnAndShownByteByByte) {
-    const std::string odd = "caf\xe9-\xff";
+    const std::string odd = "caf\xe9-\xff";  // on Windows, letters of its ANSI code page 1252
     WriteFile(dir / (odd + "/.#." + odd), "x");
     core.Run(1, top);
-    EXPECT_EQ(core.log, Folder(top) + Folder(top + "/caf\\xE9-\\xFF") +
-                            Verdict("Deleted", top + "/caf\\xE9-\\xFF/.#.caf\\xE9-\\xFF"));
+    // An escaped path shows each backslash doubled: on Windows, its separators too.
+    const std::string sep = kPathSeparator == '\\' ? "\\\\" : "/";
+    std::string folder;
+    for (char c : top)
+        folder += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    folder += sep + "caf\\xE9-\\xFF";
+    EXPECT_EQ(core.log, Folder(top) + Folder(folder) +
+                            Verdict("Deleted", folder + sep + ".#.caf\\xE9-\\xFF"));
     EXPECT_FALSE(Exists(dir / (odd + "/.#." + odd)));
 }
 
+#ifndef _WIN32  // names that Windows does not allow (control characters, a backslash), links
 TEST_F(CleanTest, ANameWithALineBreakCannotForgeALogLine) {
     const std::string forged = ".#.x\n\tDeleted:\tpasswd";
     const std::string tabbed = ".#.a\tb\\c\r";
@@ -121,20 +135,23 @@ TEST_F(CleanTest, LinksAreNeverFollowedNorDeletedThrough) {
     EXPECT_TRUE(Exists(dir / "tree/loop"));
 }
 
+#endif
+
 TEST_F(CleanTest, AReadOnlyTemporaryFileIsAnErrorAndStays) {
     WriteFile(dir / ".#.protected", "x");
     WriteFile(dir / ".#.plain", "x");
-    ASSERT_EQ(chmod((dir / ".#.protected").c_str(), 0444), 0);
+    MakeReadOnly(dir / ".#.protected");
 
     core.Run(1, top);
 
-    EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", top + "/.#.plain") +
-                            Verdict("Error", top + "/.#.protected"));
+    EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", dir / ".#.plain") +
+                            Verdict("Error", dir / ".#.protected"));
     EXPECT_EQ(core.m_nErrors, 1);
     EXPECT_TRUE(Exists(dir / ".#.protected"));
-    EXPECT_EQ(core.reasons, std::vector<std::string>{top + "/.#.protected: File is read-only"});
+    EXPECT_EQ(core.reasons, std::vector<std::string>{dir / ".#.protected: File is read-only"});
 }
 
+#ifndef _WIN32  // users and permission bits
 TEST_F(CleanTest, AsAnUnprivilegedUserOnlyFilesItMayWriteAreDeleted) {
     if (!CanSwitchUser()) GTEST_SKIP() << "needs root to run as another user";
     const std::string pub = dir / "pub";
@@ -174,6 +191,8 @@ TEST_F(CleanTest, AsAnUnprivilegedUserOnlyFilesItMayWriteAreDeleted) {
         EXPECT_EQ(Exists(pub + "/" + c.name), !c.deleted) << c.name;
 }
 
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // The stop flag and the event hook
 
@@ -198,10 +217,10 @@ TEST_F(CleanTest, AStopTakesEffectAtTheNextFolderEntered) {
     core.Run(1, top);
 
     // The folders already entered finish their own entries; no other folder is entered.
-    EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", top + "/.#.1") +
-                            Verdict("Deleted", top + "/.#.6") + Folder(top + "/a") +
-                            Verdict("Deleted", top + "/a/.#.2") +
-                            Verdict("Deleted", top + "/a/.#.4"));
+    EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", dir / ".#.1") +
+                            Verdict("Deleted", dir / ".#.6") + Folder(dir / "a") +
+                            Verdict("Deleted", dir / "a/.#.2") +
+                            Verdict("Deleted", dir / "a/.#.4"));
     EXPECT_TRUE(Exists(dir / "a/deep/.#.3"));
     EXPECT_TRUE(Exists(dir / "b/.#.5"));
     EXPECT_EQ(core.m_nDone, 4);

@@ -1,7 +1,9 @@
 // The dry run: both operations over a DryRunDisk change nothing and write the log, verdicts and
 // reasons that the real run then writes, failures included.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -39,10 +41,6 @@ Outcome RunOver(Disk& disk, int operation, const std::string& top) {
     return {core.log, core.reasons, core.m_nDone, core.m_nSkipped, core.m_nErrors};
 }
 
-bool IsRoot(std::string_view path) {
-    return path.ends_with("/Root");
-}
-
 class DryRunTest : public ::testing::Test {
 protected:
     // Runs operation dry, then for real, over the same test disk; checks that the dry run changed
@@ -66,17 +64,21 @@ TEST_F(DryRunTest, ACleanupIsForeseenWithItsFailures) {
                              "closed/.#.unseen", "CVS/.#.Entries.1"}) {
         WriteFile(dir / name, "x");
     }
-    ASSERT_EQ(chmod((dir / ".#.protected").c_str(), 0444), 0);
+    MakeReadOnly(dir / ".#.protected");
+    int links = 0;
+#ifndef _WIN32
     ASSERT_EQ(symlink("/etc/hostname", (dir / "sub/.#.link").c_str()), 0);
-    disk.failRemove.insert(top + "/.#.injected");
-    disk.failOpenDir.insert(top + "/closed");
+    links = 1;
+#endif
+    disk.failRemove.insert(dir / ".#.injected");
+    disk.failOpenDir.insert(dir / "closed");
 
     const Outcome real = DryThenReal(1);
 
-    EXPECT_EQ(real.done, 4) << real;
-    EXPECT_EQ(real.reasons, (std::vector<std::string>{top + "/.#.injected: Permission denied",
-                                                      top + "/.#.protected: File is read-only",
-                                                      top + "/closed: Permission denied"}));
+    EXPECT_EQ(real.done, 3 + links) << real;
+    EXPECT_EQ(real.reasons, (std::vector<std::string>{dir / ".#.injected: Permission denied",
+                                                      dir / ".#.protected: File is read-only",
+                                                      dir / "closed: Permission denied"}));
     EXPECT_FALSE(Exists(dir / ".#.plain"));
     EXPECT_TRUE(Exists(dir / ".#.protected"));
 }
@@ -87,26 +89,31 @@ TEST_F(DryRunTest, AChangeOfRootIsForeseenWithItsFailures) {
     WriteFile(dir / "crlf/CVS/Root", ":pserver:anon@old.example.org:/cvs\r\n");
     WriteFile(dir / "other/CVS/Root", ":local:/elsewhere\n");
     WriteFile(dir / "protected/CVS/Root", kOld);  // lifted, rewritten
-    ASSERT_EQ(chmod((dir / "protected/CVS/Root").c_str(), 0444), 0);
+    MakeReadOnly(dir / "protected/CVS/Root");
     WriteFile(dir / "linked/CVS/Root", kOld);  // written in place
-    ASSERT_EQ(link((dir / "linked/CVS/Root").c_str(), (dir / "linked-root").c_str()), 0);
+    MakeHardLink(dir / "linked/CVS/Root", dir / "linked-root");
     MakeDirs(dir / "folder/CVS/Root");  // not a regular file
     WriteFile(dir / "no-replace/CVS/Root", kOld);
-    disk.failReplace.insert(top + "/no-replace/CVS/Root");
+    disk.failReplace.insert(dir / "no-replace/CVS/Root");
     WriteFile(dir / "stuck/CVS/Root", kOld);
-    disk.forceReadOnly.insert(top + "/stuck/CVS/Root");
-    disk.failMakeWritable.insert(top + "/stuck/CVS/Root");
+    disk.forceReadOnly.insert(dir / "stuck/CVS/Root");
+    disk.failMakeWritable.insert(dir / "stuck/CVS/Root");
 
     const Outcome real = DryThenReal(0);
 
     EXPECT_EQ(real.done, 5) << real;
     EXPECT_EQ(real.skipped, 1);
     EXPECT_EQ(real.reasons,
-              (std::vector<std::string>{top + "/folder/CVS/Root: Not a regular file",
-                                        top + "/no-replace/CVS/Root: Permission denied",
-                                        top + "/stuck/CVS/Root: Permission denied"}));
+              (std::vector<std::string>{dir / "folder/CVS/Root: Not a regular file",
+                                        dir / "no-replace/CVS/Root: Permission denied",
+                                        dir / "stuck/CVS/Root: Permission denied"}));
     EXPECT_EQ(ReadFile(dir / "protected/CVS/Root"), kNew);
     EXPECT_EQ(ReadFile(dir / "linked-root"), kNew);
+}
+
+#ifndef _WIN32  // users, permission bits, sticky folders
+bool IsRoot(std::string_view path) {
+    return path.ends_with("/Root");
 }
 
 TEST_F(DryRunTest, AsAnUnprivilegedUserTheRefusalsOfTheSystemAreForeseen) {
@@ -180,6 +187,8 @@ TEST_F(DryRunTest, AsAnUnprivilegedUserTheRefusalsOfTheSystemAreForeseen) {
         }
     }
 }
+
+#endif
 
 }  // namespace
 }  // namespace zendra::test

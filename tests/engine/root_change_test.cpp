@@ -1,9 +1,11 @@
 // The change of CVSROOT: which Root files are found, compared and rewritten, and how.
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -28,11 +30,13 @@ protected:
     const std::string newRoot = ":ext:me@new.example.org:/srv/cvs";
 };
 
+#ifndef _WIN32
 struct stat StatOf(const std::string& path) {
     struct stat st {};
     lstat(path.c_str(), &st);
     return st;
 }
+#endif
 
 TEST_F(RootChangeTest, RewritesMatchingRootFilesWithoutEnteringCvsFolders) {
     WriteFile(dir / "CVS/Root", oldRoot);
@@ -47,10 +51,10 @@ TEST_F(RootChangeTest, RewritesMatchingRootFilesWithoutEnteringCvsFolders) {
     core.Run(0, top);
 
     // The folder's own Root comes last, once the rest of the tree is done.
-    EXPECT_EQ(core.log, Folder(top) + Folder(top + "/lib") +
-                            Verdict("Skipped", top + "/lib/CVS/Root") + Folder(top + "/mycvs") +
-                            Verdict("Modified", top + "/mycvs/Root") + Folder(top + "/nocvs") +
-                            Folder(top + "/src") + Verdict("Modified", top + "/CVS/Root"));
+    EXPECT_EQ(core.log, Folder(top) + Folder(dir / "lib") +
+                            Verdict("Skipped", dir / "lib/CVS/Root") + Folder(dir / "mycvs") +
+                            Verdict("Modified", dir / "mycvs/Root") + Folder(dir / "nocvs") +
+                            Folder(dir / "src") + Verdict("Modified", dir / "CVS/Root"));
     EXPECT_EQ(core.m_nDone, 2);
     EXPECT_EQ(core.m_nSkipped, 1);
     EXPECT_EQ(core.m_nErrors, 0);
@@ -74,7 +78,7 @@ TEST_F(RootChangeTest, AStoppedChangeLeavesTheOwnRootSoThatRunningItAgainFinishe
 
     EXPECT_EQ(core.m_nDone, 10);
     EXPECT_EQ(ReadFile(dir / "CVS/Root"), oldRoot) << "the own Root was rewritten after a stop";
-    EXPECT_EQ(core.log.find(top + "/CVS/Root"), std::string::npos);
+    EXPECT_EQ(core.log.find(dir / "CVS/Root"), std::string::npos);
 
     // The wizard shows the folder's own root again and runs the same change.
     core.onPump = nullptr;
@@ -88,8 +92,8 @@ TEST_F(RootChangeTest, AStoppedChangeLeavesTheOwnRootSoThatRunningItAgainFinishe
     EXPECT_EQ(ReadFile(dir / "CVS/Root"), newRoot);
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(ReadFile(dir / ("m" + std::to_string(100 + i) + "/CVS/Root")), newRoot) << i;
-    EXPECT_EQ(core.log.substr(core.log.size() - Verdict("Modified", top + "/CVS/Root").size()),
-              Verdict("Modified", top + "/CVS/Root"));
+    EXPECT_EQ(core.log.substr(core.log.size() - Verdict("Modified", dir / "CVS/Root").size()),
+              Verdict("Modified", dir / "CVS/Root"));
 }
 
 TEST_F(RootChangeTest, EventsGoOnWhileTheChangeIsMadeDurable) {
@@ -112,7 +116,7 @@ TEST_F(RootChangeTest, EventsGoOnWhileTheChangeIsMadeDurable) {
 
     EXPECT_EQ(disk.syncCalls, 1);
     EXPECT_TRUE(pumpedMeanwhile);
-    EXPECT_EQ(core.log, Folder(top) + Verdict("Modified", top + "/CVS/Root"));
+    EXPECT_EQ(core.log, Folder(top) + Verdict("Modified", dir / "CVS/Root"));
 }
 
 TEST_F(RootChangeTest, NothingWrittenNothingSynced) {
@@ -122,6 +126,7 @@ TEST_F(RootChangeTest, NothingWrittenNothingSynced) {
     EXPECT_EQ(disk.syncCalls, 0);
 }
 
+#ifndef _WIN32  // a file system that tells names apart by letter case (Windows: win32_test.cpp)
 TEST_F(RootChangeTest, FindsTheRootFileWhateverTheLetterCase) {
     const std::vector<std::string> spellings = {"CVS/Root", "cvs/root", "Cvs/rOOt", "cVs/ROOT"};
     for (size_t i = 0; i < spellings.size(); ++i) {
@@ -139,6 +144,7 @@ TEST_F(RootChangeTest, FindsTheRootFileWhateverTheLetterCase) {
     EXPECT_EQ(core.ResolveNoCase(dir / "m2", "cvs/root"), dir / "m2/Cvs/rOOt");
     EXPECT_EQ(core.ResolveNoCase(top, "cvs/root"), top + "/cvs/root");  // nothing there
 }
+#endif
 
 TEST_F(RootChangeTest, ARootFileStartingTheWalkInsideACvsFolderIsFound) {
     WriteFile(dir / "CVS/Root", oldRoot);
@@ -167,6 +173,8 @@ TEST_F(RootChangeTest, ComparesTheFirstLineExactlyAndReplacesTheWholeFile) {
         {std::string("a:/r\0junk\n", 10), "a:/r\n", false},
         {std::string("a:/r\r\0\n", 7), "a:/r\r", true},
         {std::string("\0a:/r\n", 6), "", true},
+        {"a:/r\r\r\n", "a:/r\r\n", true},           // read as bytes: one CR LF folded, no more
+        {"a:/r\x1a\n", "a:/r\x1a\n", true},         // Ctrl-Z is a byte like any other
         {longLine + "\n", longLine + "\n", false},  // longer than any root: never equal
         {longLine, longLine, true},                 // the longest line there can be
     };
@@ -191,6 +199,7 @@ TEST_F(RootChangeTest, AMissingRootFileGivesNoLine) {
     EXPECT_FALSE(Exists(dir / "CVS/Root"));
 }
 
+#ifndef _WIN32  // permission bits (read-only on Windows: win32_test.cpp)
 TEST_F(RootChangeTest, AReadOnlyRootFileIsRewrittenAndLeftWritable) {
     const std::string path = dir / "CVS/Root";
     WriteFile(path, oldRoot);
@@ -202,6 +211,7 @@ TEST_F(RootChangeTest, AReadOnlyRootFileIsRewrittenAndLeftWritable) {
     EXPECT_EQ(ReadFile(path), newRoot);
     EXPECT_EQ(ModeOf(path) & 0777, 0644u);
 }
+#endif
 
 TEST_F(RootChangeTest, AProtectionThatCannotBeLiftedIsAnError) {
     const std::string path = dir / "CVS/Root";
@@ -216,6 +226,7 @@ TEST_F(RootChangeTest, AProtectionThatCannotBeLiftedIsAnError) {
     EXPECT_EQ(ReadFile(path), oldRoot);
 }
 
+#ifndef _WIN32  // permission bits, limits of a process, owners, ACLs, hard links, FIFOs, links
 TEST_F(RootChangeTest, AFailedRewriteOfAReadOnlyRootGivesItsProtectionBack) {
     const std::string path = dir / "CVS/Root";
     WriteFile(path, oldRoot);
@@ -394,6 +405,7 @@ TEST_F(RootChangeTest, RootEntriesThatAreNotRegularFilesAreNeverOpenedNorWritten
                                                       dir / "fifo/CVS/Root: Not a regular file",
                                                       dir / "link/CVS/Root: Is a symbolic link"}));
 }
+#endif
 
 TEST_F(RootChangeTest, ARootThatCannotBeOpenedIsAnErrorAndNeverCompared) {
     WriteFile(dir / "a/CVS/Root", "");
@@ -405,6 +417,7 @@ TEST_F(RootChangeTest, ARootThatCannotBeOpenedIsAnErrorAndNeverCompared) {
     EXPECT_EQ(ReadFile(dir / "a/CVS/Root"), "");
 }
 
+#ifndef _WIN32  // sparse files and limits of a process
 TEST_F(RootChangeTest, AHugeRootFileIsReadUpToItsFirstLineOnly) {
     const std::string path = dir / "CVS/Root";
     WriteFile(path, oldRoot);
@@ -438,6 +451,7 @@ TEST_F(RootChangeTest, AHugeRootWithoutALineEndIsSkippedInBoundedMemory) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(StatOf(path).st_size, 6LL << 30);
 }
+#endif
 
 TEST_F(RootChangeTest, WriteTextWritesLineFeedsAsCrLf) {
     const std::string path = dir / "f";
@@ -464,6 +478,8 @@ TEST_F(RootChangeTest, ReadRootLineTellsWhyALineCannotBeHad) {
 
 // ---------------------------------------------------------------------------------------------
 // A real working copy made by the cvs client
+
+#ifndef _WIN32  // the client is run through a POSIX shell
 
 class CvsWorkingCopy : public ::testing::Test {
 protected:
@@ -506,6 +522,7 @@ TEST_F(CvsWorkingCopy, ChangingTheRootKeepsTheCheckoutUsableAgainstTheNewReposit
               0);
     EXPECT_EQ(ReadFile(dir / "again/a.c"), "int a = 1;\n");
 }
+#endif
 
 }  // namespace
 }  // namespace zendra::test
