@@ -1,0 +1,241 @@
+// zendra-cvs.exe as a user runs it on Windows: the built program, found beside this test's own,
+// started as a child process on real trees, its standard output and error read through pipes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "test.h"
+
+namespace zendra::test {
+namespace {
+
+const std::string kOld = ":pserver:anon@old.example.org:/cvs";
+const std::string kNew = ":ext:me@new.example.org:/srv/cvs";
+const std::string kOther = ":local:/elsewhere";
+
+struct Result {
+    DWORD status = 0;
+    std::string out, err;
+};
+
+std::string ProgramPath() {
+    char self[MAX_PATH];
+    const std::string path(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
+    return path.substr(0, path.rfind('\\') + 1) + "zendra-cvs.exe";
+}
+
+// An argument quoted as the C runtime splits a command line.
+std::string Quoted(const std::string& argument) {
+    std::string quoted = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, '\\');
+    return quoted + "\"";
+}
+
+std::string ReadAll(HANDLE pipe) {
+    std::string bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (::ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        bytes.append(chunk, got);
+    return bytes;
+}
+
+// Runs zendra-cvs with these arguments in workDir, standard input empty, to its end.
+Result RunProgram(const std::vector<std::string>& arguments, const std::string& workDir) {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE outRead, outWrite, errRead, errWrite;
+    if (!CreatePipe(&outRead, &outWrite, &inherited, 0) ||
+        !CreatePipe(&errRead, &errWrite, &inherited, 0))
+        throw std::runtime_error("CreatePipe failed");
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                             OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    const std::string program = ProgramPath();
+    std::string line = Quoted(program);
+    for (const std::string& argument : arguments)
+        line += " " + Quoted(argument);
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, workDir.c_str(), &startup, &process);
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    CloseHandle(nul);
+    Result result;
+    if (started) {
+        std::thread errors([&] { result.err = ReadAll(errRead); });
+        result.out = ReadAll(outRead);
+        errors.join();
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &result.status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    if (!started) throw std::runtime_error("cannot start " + program);
+    return result;
+}
+
+// The lines of a program's text output, which end in CR LF (the C runtime's text mode); a line
+// feed without its CR, or a CR doubled, is kept in its line, so that it shows.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// The lines for files, sorted (the walk lists each folder in the file system's order), then
+// the rest as it is.
+std::vector<std::string> Report(const std::string& out) {
+    std::vector<std::string> lines = Lines(out);
+    const auto summary = std::find(lines.begin(), lines.end(), "Finished.");
+    std::sort(lines.begin(), summary);
+    return lines;
+}
+
+class CliWin32Test : public ::testing::Test {
+protected:
+    // wc: a working copy whose own root is kOld, with one Root in CR LF, one of another
+    // repository, and two temporary files.
+    void MakeWorkingCopy() {
+        RemoveTree(dir / "wc");
+        WriteFile(dir / "wc/CVS/Root", kOld + "\n");
+        WriteFile(dir / "wc/CVS/Entries", "/main.c/1.2///\n");
+        WriteFile(dir / "wc/a/CVS/Root", kOld + "\r\n");
+        WriteFile(dir / "wc/b/CVS/Root", kOther + "\n");
+        WriteFile(dir / "wc/.#.main.c.1.2", "x");
+        WriteFile(dir / "wc/a/.#.x", "x");
+    }
+
+    TempDir dir;
+};
+
+TEST_F(CliWin32Test, EachCommandPrintsItsLinesAndExitsWithItsStatus) {
+    const std::vector<std::string> changed = {"Modified: wc\\CVS\\Root",
+                                              "Modified: wc\\a\\CVS\\Root",
+                                              "Finished.",
+                                              "2 files processed",
+                                              "1 files skipped",
+                                              "0 errors"};
+    const std::vector<std::string> cleaned = {"Deleted: wc\\.#.main.c.1.2", "Deleted: wc\\a\\.#.x",
+                                              "Finished.", "2 files deleted", "0 errors"};
+    auto dry = [](std::vector<std::string> lines) {
+        lines.emplace_back("Dry run: nothing was changed.");
+        return lines;
+    };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::function<void(const TempDir&)> before;  // done to the working copy first
+        DWORD status;
+        std::vector<std::string> out;
+        std::string err;
+        bool rootsChanged, mainLeft, aLeft;  // the Root files, wc\.#.main.c.1.2, wc\a\.#.x
+    } cases[] = {
+        {{"set-root", kNew, "wc"}, nullptr, 0, changed, "", true, true, true},
+        {{"set-root", "-n", kNew, "wc\\"}, nullptr, 0, dry(changed), "", false, true, true},
+        {{"clean", "wc"}, nullptr, 0, cleaned, "", false, false, false},
+        {{"clean", "--dry-run", "wc"}, nullptr, 0, dry(cleaned), "", false, true, true},
+        {{"root", "wc"}, nullptr, 0, {kOld}, "", false, true, true},
+        {{"clean", "wc"},
+         [](const TempDir& d) { MakeReadOnly(d / "wc/.#.main.c.1.2"); },
+         1,
+         {"Deleted: wc\\a\\.#.x", "Error: wc\\.#.main.c.1.2: File is read-only", "Finished.",
+          "1 files deleted", "1 errors"},
+         "",
+         false,
+         true,
+         false},
+        {{"clean", "nowhere"},
+         nullptr,
+         2,
+         {},
+         "zendra-cvs: You specifiy not existing folder, please change it:\r\nnowhere\r\n",
+         false,
+         true,
+         true},
+        {{"set-root", " ", "wc"},
+         nullptr,
+         2,
+         {},
+         "zendra-cvs: You must define new CVSROOT\r\n",
+         false,
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        MakeWorkingCopy();
+        if (c.before) c.before(dir);
+        const std::string before = TreeState(dir / "wc");
+
+        const Result run = RunProgram(c.arguments, dir.path());
+
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(Report(run.out), c.out) << run.out;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(ReadFile(dir / "wc/CVS/Root"), c.rootsChanged ? kNew : kOld + "\n");
+        EXPECT_EQ(ReadFile(dir / "wc/a/CVS/Root"), c.rootsChanged ? kNew : kOld + "\r\n");
+        EXPECT_EQ(ReadFile(dir / "wc/b/CVS/Root"), kOther + "\n");
+        EXPECT_EQ(Exists(dir / "wc/.#.main.c.1.2"), c.mainLeft);
+        EXPECT_EQ(Exists(dir / "wc/a/.#.x"), c.aLeft);
+        if (!c.rootsChanged && c.mainLeft && c.aLeft) {
+            EXPECT_EQ(TreeState(dir / "wc"), before);
+        }
+    }
+}
+
+TEST_F(CliWin32Test, TheLogIsWrittenByteForByte) {
+    MakeWorkingCopy();
+    const Result run = RunProgram({"clean", "-q", "--log", "run.log", "wc"}, dir.path());
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.out, "");
+    const std::string log = ReadFile(dir / "run.log");
+    // Its lines end in one CR LF, as the wizard's log pane holds them: none gained a CR.
+    EXPECT_EQ(log.find("\r\r"), std::string::npos) << log;
+    EXPECT_EQ(
+        log.rfind("Starting deleting of temporary files:\r\n\r\nExamining folder:\twc\r\n", 0), 0u)
+        << log;
+    EXPECT_NE(log.find("\tDeleted:\twc\\a\\.#.x\r\n"), std::string::npos) << log;
+    const std::string summary = "\r\nFinished.\r\n\t2 files deleted\r\n\t0 errors";
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), summary.size())), summary);
+}
+
+TEST_F(CliWin32Test, UsageErrorsExitWithTwo) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{}, {"frobnicate"}, {"clean", "-q", "-v", "wc"}}) {
+        const Result run = RunProgram(arguments, dir.path());
+        EXPECT_EQ(run.status, 2u) << run.err;
+        EXPECT_NE(run.err.find("Run 'zendra-cvs --help' for more information."), std::string::npos)
+            << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace zendra::test
