@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Cross-builds the engine, zendra-cvs and their tests for 64-bit Windows with MinGW-w64 and runs
+# the tests under Wine, in a Wine prefix of their own made in a temporary folder and removed at
+# the end. Warnings are errors. Fails when the build or a test fails. Run from anywhere; the build
+# goes to build-win at the repository's top (or to the folder given).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-win}
+
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/zendra-wine.XXXXXX")
+export WINEPREFIX
+# Ends the Wine server of that prefix (and the programs of its own it runs), then removes it.
+cleanup() {
+    "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+cmake --build "$build"
+ctest --test-dir "$build" --output-on-failure
