@@ -9,10 +9,19 @@ build=${1:-build-win}
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/zendra-wine.XXXXXX")
 export WINEPREFIX
-# Ends the Wine server of that prefix (and the programs of its own it runs), then removes it.
+# The folder of the Wine server's socket, named after the prefix's device and inode.
+server_dir=$(printf 'server-%x-%x' "0x$(stat -c %D "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+# Ends the Wine server of that prefix (and the programs of its own it runs), then removes the
+# prefix and the server's folder.
 cleanup() {
     "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
+    for dir in "${TMPDIR:-/tmp}"/wine-*/"$server_dir" "${TMPDIR:-/tmp}/.wine-$(id -u)/$server_dir"; do
+        if [ -d "$dir" ]; then
+            rm -rf "$dir"
+            rmdir "$(dirname "$dir")" 2>/dev/null || true
+        fi
+    done
 }
 trap cleanup EXIT
 
