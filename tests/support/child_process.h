@@ -1,15 +1,18 @@
-// Runs a program as a child process with an exact argument vector and environment, its output
-// captured, so that tests can watch a program from outside.
+// A shorthand over run_program.h for a program started with an exact environment of its own: what
+// the launcher and package tests start, and how they see its end.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zendra::test {
+
+class Program;
 
 struct Launch {
     std::string program;                   // started by this path, never searched for
@@ -17,8 +20,7 @@ struct Launch {
     std::vector<std::string> environment;  // NAME=value, nothing inherited
     std::string workDir;                   // empty: this process's own
     // Files that take the standard output and error, created or truncated. Left empty, runToEnd
-    // captures them in files of its own and a ChildProcess discards them. Standard input is
-    // always /dev/null.
+    // captures them and a ChildProcess discards them. Standard input is always /dev/null.
     std::string stdoutFile;
     std::string stderrFile;
 };
@@ -32,7 +34,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const;
 
     // True while the process has not ended. Never blocks.
     bool running();
@@ -40,13 +42,11 @@ public:
     // Waits until the process ends or the timeout passes; true when it ended.
     bool waitForExit(std::chrono::milliseconds timeout);
 
-    // Exit code of a process that ended normally, nothing if it was killed or
-    // has not ended.
+    // Exit code of a process that ended normally, nothing if it was killed or has not ended.
     std::optional<int> exitCode() const;
 
 private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
+    std::unique_ptr<Program> m_program;
 };
 
 struct Outcome {

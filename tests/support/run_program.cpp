@@ -45,8 +45,9 @@ bool ReadInto(int fd, std::string& to) {
 Program::Program(const std::vector<std::string>& argv, const ProgramOptions& options) {
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
     int ptySlave = -1;
-    if (!options.stdoutTerminal && pipe2(outPipe, O_CLOEXEC) != 0) Fail("pipe");
-    if (!options.stderrTerminal && pipe2(errPipe, O_CLOEXEC) != 0) Fail("pipe");
+    const bool outToFile = !options.stdoutFile.empty(), errToFile = !options.stderrFile.empty();
+    if (!options.stdoutTerminal && !outToFile && pipe2(outPipe, O_CLOEXEC) != 0) Fail("pipe");
+    if (!options.stderrTerminal && !errToFile && pipe2(errPipe, O_CLOEXEC) != 0) Fail("pipe");
     if (options.stdoutPipeBytes && outPipe[0] >= 0 &&
         fcntl(outPipe[0], F_SETPIPE_SZ, static_cast<int>(options.stdoutPipeBytes)) < 0)
         Fail("F_SETPIPE_SZ");
@@ -65,14 +66,29 @@ Program::Program(const std::vector<std::string>& argv, const ProgramOptions& opt
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> env;
+    if (options.environment) {
+        env.reserve(options.environment->size() + 1);
+        for (const std::string& entry : *options.environment)
+            env.push_back(const_cast<char*>(entry.c_str()));
+        env.push_back(nullptr);
+    }
+    // Opened here, so that a file that cannot be made is an error of the test, not of the program.
+    const int outFile =
+        outToFile ? open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                  : -1;
+    const int errFile =
+        errToFile ? open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                  : -1;
+    if ((outToFile && outFile < 0) || (errToFile && errFile < 0)) Fail("open an output file");
 
     m_pid = fork();
     if (m_pid < 0) Fail("fork");
     if (m_pid == 0) {
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, 0);
-        dup2(options.stdoutTerminal ? ptySlave : outPipe[1], 1);
-        dup2(options.stderrTerminal ? ptySlave : errPipe[1], 2);
+        dup2(options.stdoutTerminal ? ptySlave : outToFile ? outFile : outPipe[1], 1);
+        dup2(options.stderrTerminal ? ptySlave : errToFile ? errFile : errPipe[1], 2);
         if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
         if (options.asNobody &&
             (setgroups(0, nullptr) != 0 || setresgid(kNoGroup, kNoGroup, kNoGroup) != 0 ||
@@ -85,10 +101,14 @@ Program::Program(const std::vector<std::string>& argv, const ProgramOptions& opt
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
         signal(SIGPIPE, SIG_DFL);
-        execv(args[0], args.data());
+        if (options.environment) {
+            execve(args[0], args.data(), env.data());
+        } else {
+            execv(args[0], args.data());
+        }
         _exit(127);
     }
-    for (int fd : {outPipe[1], errPipe[1], ptySlave}) {
+    for (int fd : {outPipe[1], errPipe[1], ptySlave, outFile, errFile}) {
         if (fd >= 0) close(fd);
     }
     m_outFd = outPipe[0];
@@ -98,7 +118,7 @@ Program::Program(const std::vector<std::string>& argv, const ProgramOptions& opt
 Program::~Program() {
     if (!m_reaped && m_pid > 0) {
         kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
+        Reap(true);
     }
     for (int fd : {m_outFd, m_errFd, m_ptyFd}) {
         if (fd >= 0) close(fd);
@@ -168,28 +188,55 @@ bool Program::WaitForDelivery(int signal, std::chrono::milliseconds timeout) {
     }
 }
 
+bool Program::Reap(bool block) {
+    if (m_reaped) return true;
+    int status = 0;
+    pid_t got;
+    do {
+        got = waitpid(m_pid, &status, block ? 0 : WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got != m_pid) return false;
+    m_reaped = true;
+    m_waitStatus = status;
+    m_status = m_killed              ? -1
+               : WIFEXITED(status)   ? WEXITSTATUS(status)
+               : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                     : -1;
+    return true;
+}
+
 int Program::Finish(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline && Pump(std::chrono::milliseconds(100))) {
     }
-    while (!m_reaped) {
-        int status = 0;
-        const pid_t got = waitpid(m_pid, &status, WNOHANG);
-        if (got == m_pid) {
-            m_reaped = true;
-            m_status = WIFEXITED(status)     ? WEXITSTATUS(status)
-                       : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
-                                             : -1;
-        } else if (Clock::now() >= deadline) {
+    while (!Reap(false)) {
+        if (Clock::now() >= deadline) {
+            m_killed = true;
             kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            m_reaped = true;
-            m_status = -1;
+            Reap(true);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
     return m_status;
+}
+
+bool Program::Running() {
+    return !Reap(false);
+}
+
+bool Program::WaitForExit(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!Reap(false)) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::optional<int> Program::ExitCode() const {
+    if (!m_reaped || m_killed || !WIFEXITED(m_waitStatus)) return std::nullopt;
+    return WEXITSTATUS(m_waitStatus);
 }
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOptions& options) {

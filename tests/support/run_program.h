@@ -1,15 +1,16 @@
-// Runs a program as a child process as a user would from a shell, for tests that watch it while
-// it runs: an exact argument vector, standard input empty, standard output and error read as
-// they come through pipes (or a pseudo-terminal), a pipe of chosen capacity to hold the program
-// in the middle of its work, signals sent and their delivery awaited, the unprivileged user.
-// (child_process.h runs a program with an exact environment and reads its output from files once
-// it has ended.)
+// Runs a program as a child process, for tests that watch a program from outside: an exact
+// argument vector (and, when given, an exact environment), standard input empty, standard output
+// and error read as they come through pipes (or a pseudo-terminal), or sent to files; a pipe of
+// chosen capacity to hold the program in the middle of its work, signals sent and their delivery
+// awaited, the unprivileged user. This is the one way the tests start programs; child_process.h
+// is a shorthand over it for programs started with an environment of their own.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct ProgramOptions {
     bool stderrTerminal = false;  // standard error is one (the same when both are)
     size_t stdoutPipeBytes = 0;   // when not 0, the capacity of the standard output pipe
     std::string workDir;          // when not empty, the program starts there
+    // When given, the whole environment (NAME=value); otherwise this process's is inherited.
+    std::optional<std::vector<std::string>> environment;
+    // When not empty, the files (created or truncated) that take standard output and error
+    // instead of a pipe.
+    std::string stdoutFile, stderrFile;
 };
 
 class Program {
@@ -46,6 +52,13 @@ public:
     // within timeout (it is then killed), 128 + the signal when a signal ended it.
     int Finish(std::chrono::milliseconds timeout = std::chrono::minutes(2));
 
+    // Whether the program still runs; never blocks (and reads nothing).
+    bool Running();
+    // Waits, reading nothing, until the program ends or timeout passes; whether it ended.
+    bool WaitForExit(std::chrono::milliseconds timeout);
+    // The code it exited with, nothing when it has not ended or a signal ended it.
+    std::optional<int> ExitCode() const;
+
     std::string out;       // standard output read so far, unless it is a terminal
     std::string err;       // standard error read so far, unless it is a terminal
     std::string terminal;  // what the program wrote to its terminal
@@ -54,9 +67,14 @@ private:
     // Reads what is there, waiting at most timeout for something; false once everything is read.
     bool Pump(std::chrono::milliseconds timeout);
 
+    // Takes the wait status of the program once it has ended; false while it runs.
+    bool Reap(bool block);
+
     pid_t m_pid = -1;
     int m_outFd = -1, m_errFd = -1, m_ptyFd = -1;
-    int m_status = -1;
+    int m_status = -1;      // as Finish gives it
+    int m_waitStatus = 0;   // as waitpid gave it
+    bool m_killed = false;  // by Finish, at its timeout
     bool m_reaped = false;
 };
 
