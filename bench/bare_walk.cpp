@@ -42,10 +42,11 @@ void BareWalk::WalkOpen(int dirFd) {
                 if (sub >= 0) WalkOpen(sub);
             }
         } else if (operation == 1 && std::strncmp(name, ".#.", 3) == 0) {
-            if (unlinkat(dirFd, name, 0) == 0)
+            if (unlinkat(dirFd, name, 0) == 0) {
                 ++done;
-            else
+            } else {
                 ++errors;
+            }
         }
     }
     closedir(dir);
@@ -84,10 +85,11 @@ void BareWalk::RewriteRoot(int dirFd, const char* name) {
             ok = ok && renameat(dirFd, temp.c_str(), dirFd, name) == 0;
         }
     }
-    if (ok)
+    if (ok) {
         ++done;
-    else
+    } else {
         ++errors;
+    }
 }
 
 }  // namespace zendra::bench

@@ -127,17 +127,17 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        if (arg == "--scale")
+        if (arg == "--scale") {
             scale = std::max(1, std::atoi(value().c_str()));
-        else if (arg == "--runs")
+        } else if (arg == "--runs") {
             runs = std::max(1, std::atoi(value().c_str()));
-        else if (arg == "--dir")
+        } else if (arg == "--dir") {
             work = value();
-        else if (arg == "--on-disk")
+        } else if (arg == "--on-disk") {
             work = "/var/tmp";
-        else if (arg == "--keep")
+        } else if (arg == "--keep") {
             keep = true;
-        else {
+        } else {
             std::fprintf(stderr,
                          "usage: %s [--scale N] [--runs N] [--dir FOLDER | --on-disk] [--keep]\n",
                          argv[0]);

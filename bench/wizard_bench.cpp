@@ -199,9 +199,10 @@ DialogRun RunDialog(int operation, const std::string& dir, const std::string& ne
     run.longestTurnMs = meter.LongestMs();
     run.turns = meter.Turns();
     run.slowTurns = meter.LongerThan(std::chrono::milliseconds(50));
-    if (getenv("ZENDRA_BENCH_TRACE"))
+    if (getenv("ZENDRA_BENCH_TRACE")) {
         std::printf("  [run %.3f s: longest gap %.1f ms starting at %.1f ms]\n", run.seconds,
                     run.longestTurnMs, meter.LongestAtMs());
+    }
     const std::string_view log = dlg.m_pLog->text();
     run.logBytes = log.size();
     run.logLines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) + 1;
@@ -324,21 +325,21 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        if (arg == "--scale")
+        if (arg == "--scale") {
             scale = std::max(1, std::atoi(value().c_str()));
-        else if (arg == "--categories")
+        } else if (arg == "--categories") {
             categories = std::max(1, std::atoi(value().c_str()));
-        else if (arg == "--runs")
+        } else if (arg == "--runs") {
             runs = std::max(1, std::atoi(value().c_str()));
-        else if (arg == "--depth")
+        } else if (arg == "--depth") {
             depth = std::max(1, std::atoi(value().c_str()));
-        else if (arg == "--dir")
+        } else if (arg == "--dir") {
             work = value();
-        else if (arg == "--on-disk")
+        } else if (arg == "--on-disk") {
             work = "/var/tmp";
-        else if (arg == "--keep")
+        } else if (arg == "--keep") {
             keep = true;
-        else {
+        } else {
             std::fprintf(
                 stderr,
                 "usage: %s [--scale N] [--categories N] [--runs N] [--depth N] [--dir FOLDER | "

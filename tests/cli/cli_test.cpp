@@ -478,10 +478,11 @@ Left Inspect(const std::string& root) {
         const std::string path = entry.path().string();
         if (name == "Root") {
             const std::string content = ReadFile(path);
-            if (content == kNew)
+            if (content == kNew) {
                 ++left.newRoots;
-            else if (content != kOld + "\n")
+            } else if (content != kOld + "\n") {
                 left.wrong.push_back(path + " holds [" + content + "]");
+            }
         } else if (name.starts_with(".#.Root.")) {
             left.wrong.push_back(path + " left behind");
         } else if (name.starts_with(".#.")) {
@@ -590,10 +591,11 @@ std::vector<std::string> Screen(const std::string& text) {
         } else if (c == '\r') {
             column = 0;
         } else {
-            if (column < line.size())
+            if (column < line.size()) {
                 line[column] = c;
-            else
+            } else {
                 line += c;
+            }
             ++column;
         }
     }
