@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "test.h"
@@ -44,15 +43,6 @@ std::string libraryPath(Library library) {
             break;
     }
     return {};
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // One installation-like tree: bin/frontend, libZendraVAVUVI.so in its folder
@@ -117,7 +107,7 @@ struct CallLog {
 CallLog readCallLog(const std::string& path) {
     CallLog log;
     static const std::regex enter(R"(enter pid=(\d+) tid=(\d+))");
-    for (const std::string& line : splitLines(ReadFile(path))) {
+    for (const std::string& line : SplitLines(ReadFile(path))) {
         std::smatch match;
         if (std::regex_match(line, match, enter)) {
             ++log.enters;

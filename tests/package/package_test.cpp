@@ -11,7 +11,6 @@
 #include <memory>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "test.h"
 #include "zendra_version.h"
@@ -84,15 +83,6 @@ std::set<std::string> FilesUnder(const fs::path& root) {
     return files;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // Runs a tool to its end with a plain environment plus extra; its outcome.
 Outcome RunTool(const std::string& program, const std::vector<std::string>& arguments,
                 const std::vector<std::string>& extraEnvironment = {},
@@ -124,7 +114,7 @@ std::string Capture(const std::string& program, const std::vector<std::string>& 
 // The window probe's report: key -> value.
 std::map<std::string, std::string> Report(const std::string& file) {
     std::map<std::string, std::string> keys;
-    for (const std::string& line : Lines(ReadFile(file))) {
+    for (const std::string& line : SplitLines(ReadFile(file))) {
         if (line.find('=') != std::string::npos) {
             keys[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
         }
@@ -202,13 +192,13 @@ TEST_F(Deb, ControlFieldsDescribeThePackageAndItsDependencies) {
     EXPECT_EQ(Field("Package"), kPackage);
     EXPECT_EQ(Field("Version"), std::string(kVersion) + "-" + ZENDRA_PACKAGE_RELEASE);
     EXPECT_EQ(Field("Architecture"),
-              Lines(Capture("/usr/bin/dpkg", {"--print-architecture"})).at(0));
+              SplitLines(Capture("/usr/bin/dpkg", {"--print-architecture"})).at(0));
     EXPECT_EQ(Field("Section"), "vcs");
     EXPECT_EQ(Field("Priority"), "optional");
     EXPECT_TRUE(std::regex_match(Field("Maintainer"), std::regex(R"([^<>]+ <[^<>@ ]+@[^<>@ ]+>)")))
         << Field("Maintainer");
     // A synopsis, then a longer description.
-    const std::vector<std::string> description = Lines(Field("Description"));
+    const std::vector<std::string> description = SplitLines(Field("Description"));
     ASSERT_GE(description.size(), 3u);
     EXPECT_LE(description[0].size(), 80u);
 
@@ -231,7 +221,7 @@ TEST_F(Deb, HoldsTheFilesOfTheInstallationAndNothingElse) {
     std::set<std::string> listed;
     static const std::regex line(R"(^(\S+) root/root\s+\d+ \S+ \S+ \./(\S*[^/])$)");
     for (const std::string& row :
-         Lines(Capture("/usr/bin/dpkg-deb", {"-c", ZENDRA_PACKAGE_FILE}))) {
+         SplitLines(Capture("/usr/bin/dpkg-deb", {"-c", ZENDRA_PACKAGE_FILE}))) {
         std::smatch match;
         if (std::regex_match(row, match, line)) {
             listed.insert(match[2]);
@@ -258,7 +248,7 @@ TEST_F(Deb, LintianReportsNoErrorAndNoOtherWarning) {
                                     {}, std::chrono::minutes(5));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     static const std::regex tag(R"(^([EW]): \S+: (\S+).*$)");
-    for (const std::string& line : Lines(outcome.out)) {
+    for (const std::string& line : SplitLines(outcome.out)) {
         std::smatch match;
         if (!std::regex_match(line, match, tag)) {
             continue;
@@ -288,7 +278,7 @@ TEST_F(Deb, DesktopEntriesAndMetainfoPassTheirValidators) {
         SCOPED_TRACE(arguments[0]);
         const Outcome outcome = RunTool("/usr/bin/appstreamcli", arguments);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.out << outcome.err;
-        for (const std::string& line : Lines(outcome.out + outcome.err)) {
+        for (const std::string& line : SplitLines(outcome.out + outcome.err)) {
             EXPECT_FALSE(line.rfind("E:", 0) == 0 || line.rfind("W:", 0) == 0) << line;
         }
     }
@@ -380,7 +370,7 @@ TEST_F(Deb, EveryProgramStartsFromTheUnpackedTree) {
                              "ZENDRA_STANDIN_LOG=" + log});
                 EXPECT_EQ(outcome.exitCode, 0);
                 EXPECT_EQ(outcome.out + outcome.err, "");
-                const std::vector<std::string> calls = Lines(ReadFile(log));
+                const std::vector<std::string> calls = SplitLines(ReadFile(log));
                 ASSERT_EQ(calls.size(), 2u) << ReadFile(log);
                 EXPECT_EQ(calls[0].rfind("enter ", 0), 0u);
                 EXPECT_EQ(calls[1].rfind("leave ", 0), 0u);

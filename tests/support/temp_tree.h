@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,15 @@ private:
 void WriteFile(const std::string& path, const std::string& bytes);
 // The file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+// The lines of a text, each without its "\n"; a last line without one counts too.
+inline std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
 // Creates a folder and its missing parents.
 void MakeDirs(const std::string& path);
 bool Exists(const std::string& path);
