@@ -303,9 +303,9 @@ void Report(const char* title, const std::vector<double>& find, const std::vecto
     std::printf("  the walk alone, no window: longest %.1f ms between two entries\n",
                 walkAloneGapMs);
     std::printf(
-        "  targets: <= 1.3 x bare walk: %s (processor time: %s); turn every <= 50 ms: %s; "
+        "  targets: <= 1.1 x bare walk: %s (processor time: %s); turn every <= 50 ms: %s; "
         "pane <= 4 x text: %s\n",
-        d / b <= 1.3 ? "met" : "MISSED", Median(cpu) / Median(bareCpu) <= 1.3 ? "met" : "MISSED",
+        d / b <= 1.1 ? "met" : "MISSED", Median(cpu) / Median(bareCpu) <= 1.1 ? "met" : "MISSED",
         Median(turns) <= 50 ? "met" : "MISSED (see the walk alone)",
         last.logMemory <= 4 * last.logBytes ? "met" : "MISSED");
 }
