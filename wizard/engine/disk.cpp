@@ -1,5 +1,8 @@
 #include "disk.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace zendra {
 namespace {
 
@@ -32,6 +35,34 @@ const std::error_category& DiskCategory() {
 
 std::error_code MakeError(DiskError error) {
     return {static_cast<int>(error), DiskCategory()};
+}
+
+std::error_code GatherFirstLine(const ReadAt& read, size_t limit, std::string& line, bool& cut) {
+    line.clear();
+    cut = false;
+    char chunk[4096];
+    size_t offset = 0;
+    while (line.size() <= limit) {
+        size_t got = 0;
+        if (std::error_code error =
+                read(chunk, std::min(sizeof chunk, limit + 1 - line.size()), offset, got))
+            return error;
+        if (got == 0) return {};
+        const auto* lf = static_cast<const char*>(std::memchr(chunk, '\n', got));
+        const size_t upTo = lf ? static_cast<size_t>(lf - chunk) + 1 : got;
+        if (const auto* nul = static_cast<const char*>(std::memchr(chunk, '\0', upTo))) {
+            line.append(chunk, static_cast<size_t>(nul - chunk));
+            return {};
+        }
+        line.append(chunk, upTo);
+        if (lf) break;
+        offset += got;
+    }
+    if (line.size() > limit) {
+        line.resize(limit);
+        cut = true;
+    }
+    return {};
 }
 
 }  // namespace zendra

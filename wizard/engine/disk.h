@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -140,5 +141,12 @@ public:
 
 // The platform's own file system.
 std::unique_ptr<Disk> MakeSystemDisk();
+
+// Reads a file's first line by the rule of File::ReadFirstLine, for its implementations.
+// read(buffer, want, offset, got) reads up to want bytes at offset from the file's start, setting
+// got (0 at the end of the file).
+using ReadAt =
+    std::function<std::error_code(char* buffer, size_t want, size_t offset, size_t& got)>;
+std::error_code GatherFirstLine(const ReadAt& read, size_t limit, std::string& line, bool& cut);
 
 }  // namespace zendra

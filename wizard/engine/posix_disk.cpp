@@ -426,33 +426,19 @@ std::error_code PosixFolder::Sync() {
 // Files
 
 std::error_code PosixFile::ReadFirstLine(size_t limit, std::string& line, bool& cut) {
-    line.clear();
-    cut = false;
-    char chunk[4096];
-    off_t offset = 0;
-    while (line.size() <= limit) {
-        const size_t want = std::min(sizeof chunk, limit + 1 - line.size());
-        const ssize_t got = pread(m_fd, chunk, want, offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Errno(errno);
-        if (got == 0) return {};
-        const size_t n = static_cast<size_t>(got);
-        const auto* lf = static_cast<const char*>(std::memchr(chunk, '\n', n));
-        const size_t upTo = lf ? static_cast<size_t>(lf - chunk) + 1 : n;
-        if (const auto* nul = static_cast<const char*>(std::memchr(chunk, '\0', upTo))) {
-            line.append(chunk, static_cast<size_t>(nul - chunk));
-            return {};
+    const auto read = [this](char* buffer, size_t want, size_t offset, size_t& got) {
+        got = 0;
+        // The end it had when opened: no read for 0 bytes.
+        if (offset >= static_cast<size_t>(m_stat.st_size) && offset > 0) return std::error_code();
+        for (;;) {
+            const ssize_t n = pread(m_fd, buffer, want, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return Errno(errno);
+            got = static_cast<size_t>(n);
+            return std::error_code();
         }
-        line.append(chunk, upTo);
-        if (lf) break;
-        offset += got;
-        if (offset >= m_stat.st_size) break;  // the end it had when opened: no read for 0 bytes
-    }
-    if (line.size() > limit) {
-        line.resize(limit);
-        cut = true;
-    }
-    return {};
+    };
+    return GatherFirstLine(read, limit, line, cut);
 }
 
 bool PosixFile::IsReadOnly() {

@@ -421,30 +421,18 @@ std::error_code Win32Folder::Sync() {
 std::error_code Win32File::ReadFirstLine(size_t limit, std::string& line, bool& cut) {
     // The bytes as they are: the engine folds CR LF itself (FromTextMode), so that a Root reads
     // alike on every platform, Ctrl-Z and CR CR LF included.
-    line.clear();
-    cut = false;
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(m_handle.get(), start, nullptr, FILE_BEGIN)) return LastError();
-    char chunk[4096];
-    while (line.size() <= limit) {
-        const DWORD want = static_cast<DWORD>(std::min(sizeof chunk, limit + 1 - line.size()));
-        DWORD got = 0;
-        if (!ReadFile(m_handle.get(), chunk, want, &got, nullptr)) return LastError();
-        if (got == 0) return {};
-        const auto* lf = static_cast<const char*>(std::memchr(chunk, '\n', got));
-        const size_t upTo = lf ? static_cast<size_t>(lf - chunk) + 1 : got;
-        if (const auto* nul = static_cast<const char*>(std::memchr(chunk, '\0', upTo))) {
-            line.append(chunk, static_cast<size_t>(nul - chunk));
-            return {};
+    const auto read = [this](char* buffer, size_t want, size_t, size_t& got) {
+        DWORD n = 0;  // reads follow each other from the start
+        if (!ReadFile(m_handle.get(), buffer, static_cast<DWORD>(want), &n, nullptr)) {
+            got = 0;
+            return LastError();
         }
-        line.append(chunk, upTo);
-        if (lf) break;
-    }
-    if (line.size() > limit) {
-        line.resize(limit);
-        cut = true;
-    }
-    return {};
+        got = n;
+        return std::error_code();
+    };
+    return GatherFirstLine(read, limit, line, cut);
 }
 
 bool Win32File::IsReadOnly() {
