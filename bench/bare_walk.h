@@ -11,7 +11,7 @@ namespace zendra::bench {
 struct BareWalk {
     enum class Rewrite { kRename, kInPlace };
 
-    int operation = 1;        // 0 change the root, 1 clean
+    int operation = 1;  // 0 change the root, 1 clean
     Rewrite rewrite = Rewrite::kRename;
     std::string currentRoot;  // first line to match, line feed included
     std::string newRoot;      // bytes to write

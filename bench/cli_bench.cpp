@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bare_walk.h"
+#include "bench_support.h"
 #include "synthetic_tree.h"
 
 extern char** environ;
@@ -39,11 +40,6 @@ struct Timing {
     int status = -1;
 };
 
-double CpuOf(const rusage& usage) {
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // The bare walk, timed in this process.
 Timing TimeBare(BareWalk& walk, const std::string& tree) {
     rusage before{}, after{};
@@ -53,7 +49,7 @@ Timing TimeBare(BareWalk& walk, const std::string& tree) {
     Timing t;
     t.wall = std::chrono::duration<double>(Clock::now() - start).count();
     getrusage(RUSAGE_SELF, &after);
-    t.cpu = CpuOf(after) - CpuOf(before);
+    t.cpu = CpuSeconds(after) - CpuSeconds(before);
     t.status = 0;
     return t;
 }
@@ -77,20 +73,11 @@ Timing TimeProgram(std::vector<std::string> args) {
         rusage usage{};
         wait4(pid, &status, 0, &usage);
         t.wall = std::chrono::duration<double>(Clock::now() - start).count();
-        t.cpu = CpuOf(usage);
+        t.cpu = CpuSeconds(usage);
         t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
     return t;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double Least(const std::vector<double>& v) {
-    return *std::min_element(v.begin(), v.end());
 }
 
 struct Series {
@@ -144,11 +131,8 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    if (work.empty()) work = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/var/tmp";
-    std::filesystem::create_directories(work);
-    std::string pattern = work + "/zendra-cli-bench-XXXXXX";
-    if (!mkdtemp(pattern.data())) return 1;
-    work = pattern;
+    work = MakeWorkFolder(work, "zendra-cli-bench");  // all that goes at the end
+    if (work.empty()) return 1;
     const std::string tree = work + "/ports";
     TreeShape shape;
     shape.categories *= scale;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bare_walk.h"
+#include "bench_support.h"
 #include "log_view.h"
 #include "synthetic_tree.h"
 #include "timing_disk.h"
@@ -49,20 +50,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Processor time of this process, user and system, in seconds.
-double CpuSeconds() {
+double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return CpuSeconds(usage);
 }
 
 // Processor time that work takes: steadier than the clock on a shared machine.
 double CpuOf(const std::function<void()>& work, double* wall = nullptr) {
-    const double cpu = CpuSeconds();
+    const double cpu = ProcessCpuSeconds();
     const auto start = Clock::now();
     work();
     if (wall) *wall = std::chrono::duration<double>(Clock::now() - start).count();
-    return CpuSeconds() - cpu;
+    return ProcessCpuSeconds() - cpu;
 }
 
 double Seconds(const std::function<void()>& work) {
@@ -250,15 +250,6 @@ private:
     Clock::duration m_longestGap{};
 };
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double Least(const std::vector<double>& v) {
-    return *std::min_element(v.begin(), v.end());
-}
-
 void Report(const char* title, const std::vector<double>& find, const std::vector<double>& bare,
             const std::vector<double>& bareCpu, const std::vector<DialogRun>& dialog, long entries,
             double walkAloneGapMs) {
@@ -348,14 +339,8 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    if (work.empty()) work = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/var/tmp";
-    {
-        // A folder of our own below it, which is all that goes at the end.
-        std::filesystem::create_directories(work);
-        std::string pattern = work + "/zendra-bench-XXXXXX";
-        if (!mkdtemp(pattern.data())) return 1;
-        work = pattern;
-    }
+    work = MakeWorkFolder(work, "zendra-bench");  // all that goes at the end
+    if (work.empty()) return 1;
     const std::string tree = work + "/ports", deep = work + "/deep";
     TreeShape shape;
     shape.categories = (categories ? categories : shape.categories) * scale;
