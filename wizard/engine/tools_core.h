@@ -109,9 +109,7 @@ public:
 
     // Told of every folder a walk enters and of every verdict, with the real path and, for an
     // error, its cause; for front ends that report more than the log holds.
-    virtual void OnFolder(std::string_view path) {
-        (void)path;
-    }
+    virtual void OnFolder(std::string_view path) { (void)path; }
     virtual void OnVerdict(Verdict verdict, std::string_view path, const std::error_code& error) {
         (void)verdict, (void)path, (void)error;
     }
