@@ -36,6 +36,15 @@ QString Text(const std::string& bytes) {
     return QString::fromUtf8(bytes);
 }
 
+void ExpectOneErrorBox(const QString& text) {
+    ASSERT_EQ(Prompts::shown().size(), 1u);
+    const Prompts::Shown& box = Prompts::shown()[0];
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.caption, "error");
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+}
+
 void PressKey(Qt::Key key) {
     const Qt::KeyboardModifiers modifiers =
         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;

@@ -47,6 +47,10 @@ std::string ButtonStates(CToolsDlg& dlg);
 
 QString Text(const std::string& bytes);
 
+// That exactly one message box was shown: text, caption "error", the error icon and OK. Fatal to
+// the test when there was not exactly one (wrap the call in ASSERT_NO_FATAL_FAILURE).
+void ExpectOneErrorBox(const QString& text);
+
 // Types a key as the keyboard does: the press goes to the widget that has the focus, the release
 // to the one that has it once the press is handled.
 void PressKey(Qt::Key key);

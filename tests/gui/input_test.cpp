@@ -56,12 +56,7 @@ protected:
 
     void ExpectRefusedRoot(const char* what) {
         SCOPED_TRACE(what);
-        ASSERT_EQ(Prompts::shown().size(), 1u);
-        const Prompts::Shown& box = Prompts::shown()[0];
-        EXPECT_EQ(box.text, "You must define new CVSROOT");
-        EXPECT_EQ(box.caption, "error");
-        EXPECT_EQ(box.icon, QMessageBox::Critical);
-        EXPECT_EQ(box.buttons, QMessageBox::Ok);
+        ASSERT_NO_FATAL_FAILURE(ExpectOneErrorBox("You must define new CVSROOT"));
         EXPECT_EQ(dlg->m_nStep, 1);
         EXPECT_EQ(dlg->m_pLog, nullptr);
     }

@@ -146,12 +146,7 @@ TEST_F(StepTest, AnEmptyNewRootIsRefusedAndNothingIsWritten) {
     const std::vector<int> ids = PageIds(*dlg);
     dlg->m_pInputEdit->clear();
     Button(*dlg, CToolsDlg::kIdNext)->click();
-    ASSERT_EQ(Prompts::shown().size(), 1u);
-    const Prompts::Shown& box = Prompts::shown()[0];
-    EXPECT_EQ(box.text, "You must define new CVSROOT");
-    EXPECT_EQ(box.caption, "error");
-    EXPECT_EQ(box.icon, QMessageBox::Critical);
-    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    ASSERT_NO_FATAL_FAILURE(ExpectOneErrorBox("You must define new CVSROOT"));
     EXPECT_EQ(dlg->m_nStep, 1);
     EXPECT_EQ(PageIds(*dlg), ids);
     EXPECT_EQ(dlg->m_strNewRoot, "old");
