@@ -9,6 +9,22 @@
 
 namespace zendra::bench {
 
+// The options every bench takes: --scale N, --runs N, --dir FOLDER or --on-disk, --keep.
+struct RunOptions {
+    static constexpr const char* kUsage =
+        "[--scale N] [--runs N] [--dir FOLDER | --on-disk] [--keep]";
+    int scale = 1;      // the reference tree this many times over
+    int runs = 5;       // of each program, for medians
+    std::string under;  // where the work folder goes; empty: see MakeWorkFolder
+    bool keep = false;  // leave the work folder in place
+
+    // Takes argv[i], and the value after it, when it is one of these options.
+    bool Take(int argc, char* argv[], int& i);
+};
+
+// A whole number of at least 1 from an option's value.
+int PositiveNumber(const char* text);
+
 // A new folder of the bench's own (name + "-XXXXXX") under `under`, made with its missing
 // parents; under /dev/shm when `under` is empty and that exists, so that the figures show what
 // the program costs rather than what the disk does, else under /var/tmp. Empty on failure.

@@ -108,30 +108,16 @@ void Report(const char* title, const Series& bare, const Series& program, const 
 int main(int argc, char* argv[]) {
     using namespace zendra::bench;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    int scale = 1, runs = 5;
-    bool keep = false;
-    std::string work;
+    RunOptions options;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        if (arg == "--scale") {
-            scale = std::max(1, std::atoi(value().c_str()));
-        } else if (arg == "--runs") {
-            runs = std::max(1, std::atoi(value().c_str()));
-        } else if (arg == "--dir") {
-            work = value();
-        } else if (arg == "--on-disk") {
-            work = "/var/tmp";
-        } else if (arg == "--keep") {
-            keep = true;
-        } else {
-            std::fprintf(stderr,
-                         "usage: %s [--scale N] [--runs N] [--dir FOLDER | --on-disk] [--keep]\n",
-                         argv[0]);
+        if (!options.Take(argc, argv, i)) {
+            std::fprintf(stderr, "usage: %s %s\n", argv[0], RunOptions::kUsage);
             return 2;
         }
     }
-    work = MakeWorkFolder(work, "zendra-cli-bench");  // all that goes at the end
+    const int scale = options.scale, runs = options.runs;
+    // A folder of its own, which is all that goes at the end.
+    const std::string work = MakeWorkFolder(options.under, "zendra-cli-bench");
     if (work.empty()) return 1;
     const std::string tree = work + "/ports";
     TreeShape shape;
@@ -189,6 +175,6 @@ int main(int argc, char* argv[]) {
     std::printf("  zendra-cvs set-root -n    %7.3f s (%.3f)   %.2f x bare walk\n", Median(dry.wall),
                 Least(dry.wall), Median(dry.wall) / Median(bare.wall));
 
-    if (!keep) std::filesystem::remove_all(work);
+    if (!options.keep) std::filesystem::remove_all(work);
     return 0;
 }

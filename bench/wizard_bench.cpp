@@ -310,36 +310,24 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, also into a file
 
-    int scale = 1, runs = 5, depth = 2000, categories = 0;
-    bool keep = false;
-    std::string work;
+    RunOptions options;
+    int depth = 2000, categories = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        if (arg == "--scale") {
-            scale = std::max(1, std::atoi(value().c_str()));
-        } else if (arg == "--categories") {
-            categories = std::max(1, std::atoi(value().c_str()));
-        } else if (arg == "--runs") {
-            runs = std::max(1, std::atoi(value().c_str()));
-        } else if (arg == "--depth") {
-            depth = std::max(1, std::atoi(value().c_str()));
-        } else if (arg == "--dir") {
-            work = value();
-        } else if (arg == "--on-disk") {
-            work = "/var/tmp";
-        } else if (arg == "--keep") {
-            keep = true;
+        if (options.Take(argc, argv, i)) continue;
+        if (arg == "--categories" && i + 1 < argc) {
+            categories = PositiveNumber(argv[++i]);
+        } else if (arg == "--depth" && i + 1 < argc) {
+            depth = PositiveNumber(argv[++i]);
         } else {
-            std::fprintf(
-                stderr,
-                "usage: %s [--scale N] [--categories N] [--runs N] [--depth N] [--dir FOLDER | "
-                "--on-disk] [--keep]\n",
-                argv[0]);
+            std::fprintf(stderr, "usage: %s %s [--categories N] [--depth N]\n", argv[0],
+                         RunOptions::kUsage);
             return 2;
         }
     }
-    work = MakeWorkFolder(work, "zendra-bench");  // all that goes at the end
+    const int scale = options.scale, runs = options.runs;
+    // A folder of its own, which is all that goes at the end.
+    const std::string work = MakeWorkFolder(options.under, "zendra-bench");
     if (work.empty()) return 1;
     const std::string tree = work + "/ports", deep = work + "/deep";
     TreeShape shape;
@@ -430,6 +418,6 @@ int main(int argc, char* argv[]) {
     std::printf("  peak resident memory of the whole bench %.1f MiB\n",
                 Mib(static_cast<double>(PeakRssBytes())));
 
-    if (!keep) std::filesystem::remove_all(work);
+    if (!options.keep) std::filesystem::remove_all(work);
     return 0;
 }
