@@ -12,7 +12,6 @@
 #include "dry_run_disk.h"
 #include "output.h"
 #include "platform.h"
-#include "root_line_disk.h"
 #include "stop_signals.h"
 #include "tools_core.h"
 
@@ -262,11 +261,7 @@ int CommandRun::Run() {
 int RunCommand(const Options& options) {
     std::unique_ptr<Disk> system = MakeSystemDisk();
     Disk* disk = system.get();
-    std::unique_ptr<Disk> fromRoot, dryRun;
-    if (options.from) {
-        fromRoot = std::make_unique<RootLineDisk>(*disk, *options.from);
-        disk = fromRoot.get();
-    }
+    std::unique_ptr<Disk> dryRun;
     if (options.dryRun) {
         dryRun = std::make_unique<DryRunDisk>(*disk);
         disk = dryRun.get();

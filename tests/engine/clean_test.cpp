@@ -233,8 +233,8 @@ TEST_F(CleanTest, EventsArePumpedBeforeEveryEntry) {
     int entriesSeen = 0;
     core.onPump = [&](Recorder&) { ++entriesSeen; };
     core.Run(1, top);
-    // Six entries in top, none in sub: a turn before each read, the last (empty) read included.
-    EXPECT_EQ(entriesSeen, 6 + 1 + 1);
+    // Six entries in top, none in sub: a turn before each entry, and before the end.
+    EXPECT_EQ(entriesSeen, 6 + 1);
 }
 
 }  // namespace

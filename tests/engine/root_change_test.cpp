@@ -152,7 +152,7 @@ TEST_F(RootChangeTest, ARootFileStartingTheWalkInsideACvsFolderIsFound) {
     EXPECT_EQ(core.log, Folder(dir / "CVS") + Verdict("Modified", dir / "CVS/Root"));
 }
 
-TEST_F(RootChangeTest, ComparesTheFirstLineExactlyAndReplacesTheWholeFile) {
+TEST_F(RootChangeTest, ComparesTheFirstLineWithoutItsLineEndAndReplacesTheWholeFile) {
     const std::string longLine(CToolsCore::kMaxRootLine, 'r');
     struct Case {
         std::string content;
@@ -163,17 +163,21 @@ TEST_F(RootChangeTest, ComparesTheFirstLineExactlyAndReplacesTheWholeFile) {
         {"a:/r\n", "a:/r\n", true},
         {"a:/r\nsecond\nthird\n", "a:/r\n", true},  // only the first line counts
         {"a:/r", "a:/r", true},                     // as an earlier run leaves it
-        {"a:/r", "a:/r\n", false},
-        {"a:/r\n", "a:/r", false},
-        {"A:/R\n", "a:/r\n", false},   // letter case counts
-        {"a:/r \n", "a:/r\n", false},  // so do blanks
+        {"a:/r", "a:/r\n", true},                   // no line end, LF and CR LF: one root
+        {"a:/r\n", "a:/r", true},                   // as cvs writes it after an earlier run
+        {"a:/r\r\n", "a:/r", true},
+        {"a:/r\nold-tail\n", "a:/r", true},  // left by a rewrite in place that was killed
+        {"a:/r\r", "a:/r", false},           // a CR alone is no line end
+        {"A:/R\n", "a:/r\n", false},         // letter case counts
+        {"a:/r \n", "a:/r\n", false},        // so do blanks
         {"", "", true},
         {"", "a:/r\n", false},
         {std::string("a:/r\0junk\n", 10), "a:/r", true},  // the line ends at a NUL byte
-        {std::string("a:/r\0junk\n", 10), "a:/r\n", false},
+        {std::string("a:/r\0junk\n", 10), "a:/r\n", true},
         {std::string("a:/r\r\0\n", 7), "a:/r\r", true},
         {std::string("\0a:/r\n", 6), "", true},
-        {"a:/r\r\r\n", "a:/r\r\n", true},           // read as bytes: one CR LF folded, no more
+        {"a:/r\r\r\n", "a:/r\r\n", true},  // read as bytes: one CR LF folded, no more
+        {"a:/r\r\r\n", "a:/r", false},
         {"a:/r\x1a\n", "a:/r\x1a\n", true},         // Ctrl-Z is a byte like any other
         {longLine + "\n", longLine + "\n", false},  // longer than any root: never equal
         {longLine, longLine, true},                 // the longest line there can be

@@ -21,6 +21,10 @@ namespace {
 
 // Bytes of folder entries read at a time; held once for every open folder of a walk.
 constexpr size_t kListingBufferBytes = 8192;
+// Below this depth a folder keeps its whole listing buffer while a subfolder is walked; deeper
+// down it keeps only the entries it has not handed out yet, so that a deep tree costs little
+// memory a level.
+constexpr size_t kShrinkDepth = 32;
 
 std::error_code Errno(int error) {
     return {error, std::system_category()};
@@ -73,6 +77,8 @@ public:
     std::error_code Handle(int& fd);
     // Reads the rest of the listing into memory and gives the descriptor back.
     void Spill();
+    // Keeps of the listing buffer only what has not been handed out yet.
+    void Shrink();
 
     // Place in the disk's list of folders holding a descriptor, oldest first.
     PosixFolder* m_olderOpen = nullptr;
@@ -91,7 +97,9 @@ private:
     dev_t m_dev = 0;
     ino_t m_ino = 0;
 
+    size_t m_depth;  // 0 for the top of a walk
     std::unique_ptr<char[]> m_buffer;
+    size_t m_bufferSize = 0;  // what m_buffer holds: kListingBufferBytes, or less once shrunk
     size_t m_bufferPos = 0, m_bufferEnd = 0;
     bool m_listingEnded = false;
 
@@ -218,7 +226,11 @@ private:
 // Folders
 
 PosixFolder::PosixFolder(PosixDisk& disk, PosixFolder* parent, std::string name, int fd)
-    : m_disk(disk), m_parent(parent), m_name(std::move(name)), m_fd(fd) {
+    : m_disk(disk),
+      m_parent(parent),
+      m_name(std::move(name)),
+      m_fd(fd),
+      m_depth(parent ? parent->m_depth + 1 : 0) {
     m_disk.AddOpen(this);
 }
 
@@ -231,7 +243,10 @@ bool PosixFolder::ReadEntry(DirEntry& entry, std::error_code& error) {
     for (;;) {
         if (m_bufferPos >= m_bufferEnd) {
             if (m_listingEnded) return false;
-            if (!m_buffer) m_buffer.reset(new char[kListingBufferBytes]);
+            if (m_bufferSize < kListingBufferBytes) {
+                m_buffer.reset(new char[kListingBufferBytes]);
+                m_bufferSize = kListingBufferBytes;
+            }
             const ssize_t got = getdents64(m_fd, m_buffer.get(), kListingBufferBytes);
             if (got <= 0) {
                 if (got < 0) error = Errno(errno);
@@ -283,10 +298,25 @@ void PosixFolder::Spill() {
             m_rest.push_back(entry);
         m_spilled = true;
         m_buffer.reset();
+        m_bufferSize = 0;
     }
     m_disk.RemoveOpen(this);
     close(m_fd);
     m_fd = -1;
+}
+
+void PosixFolder::Shrink() {
+    if (m_bufferSize == 0) return;
+    const size_t unread = m_bufferEnd - m_bufferPos;
+    std::unique_ptr<char[]> kept;
+    if (unread > 0) {
+        kept.reset(new char[unread]);
+        std::memcpy(kept.get(), m_buffer.get() + m_bufferPos, unread);
+    }
+    m_buffer = std::move(kept);
+    m_bufferSize = unread;
+    m_bufferPos = 0;
+    m_bufferEnd = unread;
 }
 
 std::error_code PosixFolder::Handle(int& fd) {
@@ -349,6 +379,7 @@ std::unique_ptr<Folder> PosixFolder::OpenFolder(std::string_view name, std::erro
         }
         return nullptr;
     }
+    if (m_depth >= kShrinkDepth) Shrink();
     return std::make_unique<PosixFolder>(m_disk, this, n, fd);
 }
 

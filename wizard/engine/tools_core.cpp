@@ -1,5 +1,6 @@
 #include "tools_core.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -21,6 +22,19 @@ void CandidateSpellings(std::string_view name, std::string (&out)[3]) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string_view WithoutLineFeed(std::string_view line) {
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    return line;
+}
+
+}  // namespace
+
+bool SameRoot(std::string_view line, std::string_view root) {
+    return WithoutLineFeed(line) == WithoutLineFeed(root);
+}
 
 const char* VerdictName(Verdict verdict) {
     switch (verdict) {
@@ -56,24 +70,25 @@ void CToolsCore::ScanFolder(std::string path) {
     LogFolder(path);
 
     std::error_code error;
-    std::unique_ptr<Folder> folder = m_pDisk->OpenFolder(path, error);
-    if (!folder) {
+    std::unique_ptr<Folder> top = m_pDisk->OpenFolder(path, error);
+    if (!top) {
         ++m_nErrors;
         LogVerdict(Verdict::kError, path, error);
         return;
     }
     const int doneBefore = m_nDone;
-    std::string ownCvs;
-    ScanEntries(*folder, path, m_nOperation == kChangeRoot ? &ownCvs : nullptr);
+    Walk walk(std::move(top), path);
+    const std::string ownCvs = WalkEntries(walk);
     if (m_nOperation != kChangeRoot) return;
 
     // The folder's own Root last: after a stop it still holds the root the rest of the tree is
     // compared with, so running the same change again finishes the job.
-    if (!ownCvs.empty() && !m_bStop) RewriteInCvsFolder(*folder, ownCvs, path + kSep + ownCvs);
+    if (!ownCvs.empty() && !m_bStop) RewriteInCvsFolder(walk.top(), ownCvs, path + kSep + ownCvs);
     if (m_nDone > doneBefore) {
         // Making it durable can take a while on a busy disk: events go on meanwhile.
+        Folder& folder = walk.top();
         std::future<std::error_code> synced =
-            std::async(std::launch::async, [&folder] { return folder->Sync(); });
+            std::async(std::launch::async, [&folder] { return folder.Sync(); });
         while (synced.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
             PumpEvents();
         if ((error = synced.get())) {
@@ -83,59 +98,50 @@ void CToolsCore::ScanFolder(std::string path) {
     }
 }
 
-void CToolsCore::ScanEntries(Folder& folder, std::string& path, std::string* ownCvs) {
-    const size_t base = path.size();
-    path += kSep;
-    DirEntry entry;
+std::string CToolsCore::WalkEntries(Walk& walk) {
+    const bool change = m_nOperation == kChangeRoot;
+    std::string ownCvs;
+    Walk::Entry entry;
     for (;;) {
         PumpEvents();
-        std::error_code error;
-        if (!folder.Next(entry, error)) {
-            if (error) {
-                path.resize(base);
+        if (!walk.Next(entry)) break;
+        const std::string& path = walk.path();
+        switch (entry.kind) {
+            case Walk::Kind::kListError:
                 ++m_nErrors;
-                LogVerdict(Verdict::kError, path, error);
-            }
-            break;
-        }
-        path.resize(base + 1);
-        path += entry.name;
-
-        if (entry.isFolder) {
-            if (m_nOperation == kChangeRoot && EqualNoCase(entry.name, m_strCvsDirName)) {
-                if (ownCvs && ownCvs->empty()) {
-                    *ownCvs = entry.name;
-                } else {
-                    RewriteInCvsFolder(folder, entry.name, path);
+                LogVerdict(Verdict::kError, path, entry.error);
+                break;
+            case Walk::Kind::kFolder:
+                if (change && EqualNoCase(entry.name, m_strCvsDirName)) {
+                    // The top folder's own CVS folder waits for the end of the walk.
+                    if (entry.depth == 0 && ownCvs.empty()) {
+                        ownCvs = entry.name;
+                    } else {
+                        RewriteInCvsFolder(*entry.folder, entry.name, path);
+                    }
+                } else if (!m_bStop) {
+                    LogFolder(path);
+                    const std::error_code error = walk.Enter();
+                    // One that went away since it was listed has nothing left to walk.
+                    if (error && !IsNotFound(error)) {
+                        ++m_nErrors;
+                        LogVerdict(Verdict::kError, path, error);
+                    }
                 }
-            } else {
-                ScanSubfolder(folder, entry.name, path);
-            }
-        } else if (m_nOperation == kChangeRoot) {
-            if (EqualNoCase(entry.name, m_strRootFileName) &&
-                EndsWithNoCase(path, m_strRootSubpath)) {
-                RewriteIn(folder, entry.name, path);
-            }
-        } else if (entry.name.compare(0, m_strTempPrefix.size(), m_strTempPrefix) == 0) {
-            DeleteTemporary(folder, entry.name, path);
+                break;
+            case Walk::Kind::kFile:
+                if (change) {
+                    if (EqualNoCase(entry.name, m_strRootFileName) &&
+                        EndsWithNoCase(path, m_strRootSubpath)) {
+                        RewriteIn(*entry.folder, entry.name, path, nullptr);
+                    }
+                } else if (entry.name.compare(0, m_strTempPrefix.size(), m_strTempPrefix) == 0) {
+                    DeleteTemporary(*entry.folder, entry.name, path);
+                }
+                break;
         }
     }
-    path.resize(base);
-}
-
-void CToolsCore::ScanSubfolder(Folder& parent, const std::string& name, std::string& path) {
-    if (m_bStop) return;
-    LogFolder(path);
-    std::error_code error;
-    std::unique_ptr<Folder> folder = parent.OpenFolder(name, error);
-    if (!folder) {
-        // One that went away since it was listed has nothing left to walk.
-        if (IsNotFound(error)) return;
-        ++m_nErrors;
-        LogVerdict(Verdict::kError, path, error);
-        return;
-    }
-    ScanEntries(*folder, path, nullptr);
+    return ownCvs;
 }
 
 void CToolsCore::DeleteTemporary(Folder& folder, const std::string& name, const std::string& path) {
@@ -163,29 +169,32 @@ void CToolsCore::RewriteInCvsFolder(Folder& parent, const std::string& name,
         LogVerdict(Verdict::kError, path + kSep + m_strRootFileName, error);
         return;
     }
-    // The spellings CVS itself uses are opened straight away; a listing settles any other.
-    std::string candidates[3];
-    CandidateSpellings(m_strRootFileName, candidates);
-    for (const std::string& name : candidates) {
-        std::unique_ptr<File> file = cvs->OpenFile(name, error);
-        if (file || !IsNotFound(error)) {
-            RewriteOpen(std::move(file), error, path + kSep + name);
-            return;
+    // Every Root file the folder holds, whatever the case of its name: on a disk whose names
+    // differ by case alone there may be several, and each is handled.
+    CvsFolderFiles files;
+    DirEntry entry;
+    while (cvs->Next(entry, error)) {
+        if (EqualNoCase(entry.name, m_strRootFileName)) {
+            files.roots.push_back(entry.name);  // a folder of that name is an error of its own
+        } else if (!entry.isFolder && EqualNoCase(entry.name, kRepositoryFileName) &&
+                   (files.repository.empty() || entry.name == kRepositoryFileName)) {
+            files.repository = entry.name;
         }
     }
-    const std::string root = FindNoCase(*cvs, m_strRootFileName);
-    if (root.empty()) return;
-    RewriteIn(*cvs, root, path + kSep + root);
+    if (error) {
+        ++m_nErrors;
+        LogVerdict(Verdict::kError, path + kSep + m_strRootFileName, error);
+        return;
+    }
+    std::sort(files.roots.begin(), files.roots.end());
+    for (const std::string& root : files.roots)
+        RewriteIn(*cvs, root, path + kSep + root, &files);
 }
 
-void CToolsCore::RewriteIn(Folder& folder, const std::string& name, const std::string& path) {
+void CToolsCore::RewriteIn(Folder& folder, const std::string& name, const std::string& path,
+                           const CvsFolderFiles* files) {
     std::error_code error;
     std::unique_ptr<File> file = folder.OpenFile(name, error);
-    RewriteOpen(std::move(file), error, path);
-}
-
-void CToolsCore::RewriteOpen(std::unique_ptr<File> file, std::error_code error,
-                             const std::string& path) {
     if (!file) {
         if (IsNotFound(error)) return;
         ++m_nErrors;
@@ -197,17 +206,24 @@ void CToolsCore::RewriteOpen(std::unique_ptr<File> file, std::error_code error,
     if ((error = file->ReadFirstLine(kMaxRootLine, line, tooLong))) {
         ++m_nErrors;
         LogVerdict(Verdict::kError, path, error);
-    } else if (tooLong || FromTextMode(std::move(line)) != m_strCurrentRoot) {
+    } else if (tooLong || !SameRoot(FromTextMode(std::move(line)), m_strCurrentRoot)) {
         ++m_nSkipped;
         LogVerdict(Verdict::kSkipped, path);
-    } else if ((error = WriteTextTo(*file, m_strNewRoot))) {
-        ++m_nErrors;
-        LogVerdict(Verdict::kError, path, error);
     } else {
-        ++m_nDone;
-        LogVerdict(Verdict::kModified, path);
+        // The Repository first: a stop or a kill between the two leaves a folder whose Root
+        // still matches, which the same change finishes.
+        RewriteRepository(folder, files, path.substr(0, path.size() - name.size()));
+        if ((error = WriteTextTo(*file, m_strNewRoot))) {
+            ++m_nErrors;
+            LogVerdict(Verdict::kError, path, error);
+        } else {
+            ++m_nDone;
+            LogVerdict(Verdict::kModified, path);
+        }
     }
 }
+
+void CToolsCore::RewriteRepository(Folder&, const CvsFolderFiles*, const std::string&) {}
 
 std::error_code CToolsCore::WriteTextTo(File& file, std::string_view text) {
     bool lifted = false;
@@ -245,7 +261,7 @@ void CToolsCore::RewriteRootFile(std::string path) {
         LogVerdict(Verdict::kError, path, error);
         return;
     }
-    RewriteIn(*folder, path.substr(path.rfind(kSep) + 1), path);
+    RewriteIn(*folder, path.substr(path.rfind(kSep) + 1), path, nullptr);
 }
 
 CToolsCore::RootLine CToolsCore::ReadRootLine(const std::string& path) {
@@ -273,20 +289,6 @@ bool CToolsCore::WriteText(std::string path, std::string text) {
 
 // ---------------------------------------------------------------------------------------------
 // Names whatever their letter case
-
-std::string CToolsCore::FindNoCase(Folder& folder, std::string_view name) {
-    std::string candidates[3];
-    CandidateSpellings(name, candidates);
-    for (const std::string& candidate : candidates) {
-        if (folder.Exists(candidate)) return candidate;
-    }
-    DirEntry entry;
-    std::error_code error;
-    while (folder.Next(entry, error)) {
-        if (EqualNoCase(entry.name, name)) return entry.name;
-    }
-    return std::string();
-}
 
 std::string CToolsCore::FindNoCase(const std::string& folder, std::string_view name) {
     std::string candidates[3];

@@ -10,16 +10,26 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "disk.h"
 #include "no_case.h"
 #include "path_display.h"
 #include "text_mode.h"
+#include "walk.h"
 
 namespace zendra {
 
 // What a run did with one file, or with a folder it could not walk.
 enum class Verdict { kModified, kSkipped, kDeleted, kError };
+
+// The file of a CVS folder that names the folder's place in the repository.
+inline constexpr std::string_view kRepositoryFileName = "Repository";
+
+// Whether a Root file's first line, as read in text mode (CR LF read as LF), names root: both are
+// compared byte for byte without a final line feed, so that a root written with no line end,
+// with LF or with CR LF is the same root.
+bool SameRoot(std::string_view line, std::string_view root);
 
 // The name of a verdict as the log writes it: "Modified", "Skipped", "Deleted", "Error".
 const char* VerdictName(Verdict verdict);
@@ -134,22 +144,31 @@ protected:
     Disk* m_pDisk;
 
 private:
-    // The entries of an open folder whose path is path (a buffer that is extended and restored).
-    // With ownCvs, the first CVS folder met is not handled but its name kept there.
-    void ScanEntries(Folder& folder, std::string& path, std::string* ownCvs);
-    void ScanSubfolder(Folder& parent, const std::string& name, std::string& path);
-    // The Root file of the CVS folder name of parent, path being that CVS folder's path.
+    // What a CVS folder holds besides its folders: the names of its Root files, and of its
+    // Repository file (empty when it has none).
+    struct CvsFolderFiles {
+        std::vector<std::string> roots;
+        std::string repository;
+    };
+
+    // Hands every entry of the walk to the operation; returns the name of the top folder's own
+    // CVS folder, which a change of root leaves for the end (empty when there is none).
+    std::string WalkEntries(Walk& walk);
+    // The Root files of the CVS folder name of parent, path being that CVS folder's path.
     void RewriteInCvsFolder(Folder& parent, const std::string& name, const std::string& path);
-    // The Root file name of folder, path being its path.
-    void RewriteIn(Folder& folder, const std::string& name, const std::string& path);
-    // The Root file at path, opened (or not, with error) already.
-    void RewriteOpen(std::unique_ptr<File> file, std::error_code error, const std::string& path);
+    // The Root file name of folder, path being its path; files tells what else the folder holds
+    // when it was listed (null when it was not).
+    void RewriteIn(Folder& folder, const std::string& name, const std::string& path,
+                   const CvsFolderFiles* files);
+    // Moves the Repository file of folder (a CVS folder whose Root is being rewritten, cvsPath
+    // its path with a trailing separator) from the current root's repository path to the new
+    // root's, where it names an absolute path below the first.
+    void RewriteRepository(Folder& folder, const CvsFolderFiles* files, const std::string& cvsPath);
     std::error_code WriteTextTo(File& file, std::string_view text);
     void DeleteTemporary(Folder& folder, const std::string& name, const std::string& path);
     // The file at path, opened in its folder, which is kept in folder.
     std::unique_ptr<File> OpenByPath(const std::string& path, std::unique_ptr<Folder>& folder,
                                      std::error_code& error);
-    std::string FindNoCase(Folder& folder, std::string_view name);
 
     void LogFolder(std::string_view path);
     void LogVerdict(Verdict verdict, std::string_view path, const std::error_code& error = {});

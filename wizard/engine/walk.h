@@ -1,0 +1,66 @@
+// A depth-first walk of a folder tree that hands out its entries one at a time.
+//
+// The walk holds an explicit stack of the folders it has open, one per level it has entered, so
+// the depth of a tree is bounded by memory alone, never by the machine stack. Every folder below
+// the top is opened by name inside its open parent, never through a link. What to do with an
+// entry is the caller's business: a subfolder is walked into only when the caller asks for it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "disk.h"
+
+namespace zendra {
+
+class Walk {
+public:
+    enum class Kind {
+        kFolder,     // a subfolder: Enter() walks into it, or it is passed over
+        kFile,       // any entry that is not a real folder (a link to one included)
+        kListError,  // the listing of the folder at path() stopped with error
+    };
+
+    struct Entry {
+        Kind kind = Kind::kFile;
+        std::string name;          // the entry's name in its folder; empty for kListError
+        Folder* folder = nullptr;  // the open folder that holds the entry; null for kListError
+        size_t depth = 0;          // 0 for the entries of the top folder
+        std::error_code error;     // for kListError
+    };
+
+    // Walks the open folder top, whose path is path (without trailing separators).
+    Walk(std::unique_ptr<Folder> top, std::string path);
+
+    // Moves to the next entry: the entries of a folder come in its listing's order, and those of
+    // a subfolder that was entered come before the rest of its parent's. False at the end.
+    bool Next(Entry& entry);
+
+    // The path of the entry Next gave last: its folder's path, a separator and its name; for
+    // kListError the folder's own path.
+    const std::string& path() const { return m_path; }
+
+    // Walks into the subfolder Next gave last: its entries come next. On failure nothing is
+    // entered and the error tells why (IsNotFound when it went away since it was listed).
+    std::error_code Enter();
+
+    // The top folder, open for the whole walk.
+    Folder& top() { return *m_levels.front().folder; }
+
+private:
+    struct Level {
+        std::unique_ptr<Folder> folder;
+        size_t pathSize;  // the length of the folder's path
+    };
+    std::vector<Level> m_levels;
+    std::string m_path;
+    std::string m_name;       // the name of the folder Next gave last, for Enter
+    bool m_canEnter = false;  // Next gave a folder last
+    bool m_ended = false;     // the top's listing is done
+};
+
+}  // namespace zendra
