@@ -20,14 +20,17 @@
 
 namespace zendra {
 
-// The platform's rules for paths: the separator, and the longest path it opens (its limit less
-// the terminating NUL).
+// The platform's rules for paths: the separator, the longest path it opens (its limit less the
+// terminating NUL), and whether an absolute path may begin with a drive ("C:\", "C:/") and take
+// '\' as well as '/' between its parts.
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
 inline constexpr size_t kMaxPathBytes = 259;
+inline constexpr bool kDrivePaths = true;
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr size_t kMaxPathBytes = 4095;
+inline constexpr bool kDrivePaths = false;
 #endif
 
 // Whether folder names a drive as a whole, such as "C:": what a drive's root becomes once its
