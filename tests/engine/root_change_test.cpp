@@ -146,6 +146,23 @@ TEST_F(RootChangeTest, FindsTheRootFileWhateverTheLetterCase) {
 }
 #endif
 
+TEST_F(RootChangeTest, EveryRootFileOfACvsFolderIsHandledWhateverTheCaseOfItsName) {
+    // A disk whose names differ by case alone may hold several; each has a line of its own.
+    WriteFile(dir / "a/CVS/Root", oldRoot);
+    WriteFile(dir / "a/CVS/root", oldRoot);
+    WriteFile(dir / "b/CVS/ROOT", oldRoot);
+    WriteFile(dir / "b/CVS/Root", ":local:/elsewhere\n");
+
+    core.Run(0, top);
+
+    EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") + Verdict("Modified", dir / "a/CVS/Root") +
+                            Verdict("Modified", dir / "a/CVS/root") + Folder(dir / "b") +
+                            Verdict("Modified", dir / "b/CVS/ROOT") +
+                            Verdict("Skipped", dir / "b/CVS/Root"));
+    EXPECT_EQ(ReadFile(dir / "a/CVS/root"), newRoot);
+    EXPECT_EQ(ReadFile(dir / "b/CVS/Root"), ":local:/elsewhere\n");
+}
+
 TEST_F(RootChangeTest, ARootFileStartingTheWalkInsideACvsFolderIsFound) {
     WriteFile(dir / "CVS/Root", oldRoot);
     core.Run(0, dir / "CVS");
@@ -193,6 +210,109 @@ TEST_F(RootChangeTest, ComparesTheFirstLineWithoutItsLineEndAndReplacesTheWholeF
         EXPECT_EQ(core.log, Verdict(c.rewritten ? "Modified" : "Skipped", path)) << n;
         EXPECT_EQ(ReadFile(path), c.rewritten ? newRoot : c.content) << n;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repository files, when the repository's path moves
+
+TEST_F(RootChangeTest, AnAbsoluteRepositoryMovesWithTheRepositoryPathBeforeItsRoot) {
+    // oldRoot names the path /cvs, newRoot /srv/cvs.
+    struct Case {
+        std::string repository;
+        std::string after;  // empty: an error, the file left as it was
+    } cases[] = {
+        {"/cvs/mod/sub\n", "/srv/cvs/mod/sub\n"},
+        {"/cvs\n", "/srv/cvs\n"},              // the repository's top itself
+        {"/cvs/mod\r\n", "/srv/cvs/mod\r\n"},  // the line end stays as it was
+        {"/cvs/mod", "/srv/cvs/mod"},
+        {"/cvs/mod\nsecond\n", "/srv/cvs/mod\n"},  // one line is all a Repository holds
+        {"mod/sub\n", "mod/sub\n"},                // relative: moves with the Root
+        {".\n", ".\n"},
+        {"/srv/cvs/mod\n", "/srv/cvs/mod\n"},  // moved already: by a run that stopped
+        {"/elsewhere/mod\n", ""},              // under neither path: nothing is guessed
+        {"/cvsroot/mod\n", ""},                // "/cvs" is a folder, not a prefix
+    };
+    std::string expected = Folder(top);
+    int done = 0, errors = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string wc = dir / ("c" + std::to_string(10 + i));
+        WriteFile(wc + "/CVS/Root", oldRoot);
+        WriteFile(wc + "/CVS/Repository", c.repository);
+        expected += Folder(wc);
+        if (c.after.empty()) {
+            expected += Verdict("Error", wc + "/CVS/Repository");
+            ++errors;
+        } else if (c.after != c.repository) {
+            expected += Verdict("Modified", wc + "/CVS/Repository");
+            ++done;
+        }
+        expected += Verdict("Modified", wc + "/CVS/Root");
+        ++done;
+    }
+    // The folder's own Repository goes last, with its Root.
+    WriteFile(dir / "CVS/Root", oldRoot);
+    WriteFile(dir / "CVS/Repository", "/cvs/mod\n");
+    expected += Verdict("Modified", dir / "CVS/Repository") + Verdict("Modified", dir / "CVS/Root");
+    done += 2;
+
+    core.Run(0, top);
+
+    EXPECT_EQ(core.log, expected);
+    EXPECT_EQ(core.m_nDone, done);
+    EXPECT_EQ(core.m_nErrors, errors);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string wc = dir / ("c" + std::to_string(10 + i));
+        const Case& c = cases[i];
+        EXPECT_EQ(ReadFile(wc + "/CVS/Repository"), c.after.empty() ? c.repository : c.after)
+            << c.repository;
+        EXPECT_EQ(ReadFile(wc + "/CVS/Root"), newRoot);
+    }
+    EXPECT_EQ(ReadFile(dir / "CVS/Repository"), "/srv/cvs/mod\n");
+    EXPECT_EQ(core.reasons, (std::vector<std::string>{
+                                dir / "c18/CVS/Repository: Names a path in neither the old nor "
+                                      "the new repository",
+                                dir / "c19/CVS/Repository: Names a path in neither the old nor "
+                                      "the new repository"}));
+}
+
+TEST_F(RootChangeTest, ARepositoryIsLeftAloneUnlessItsRootIsRewrittenAndThePathMoves) {
+    WriteFile(dir / "other/CVS/Root", ":local:/elsewhere\n");  // skipped: not this checkout
+    WriteFile(dir / "other/CVS/Repository", "/cvs/mod\n");
+    WriteFile(dir / "CVS/Root", oldRoot);
+    WriteFile(dir / "CVS/Repository", "/cvs/mod\n");
+    core.m_strNewRoot = ":pserver:me@new.example.org:2401/cvs";  // the same path elsewhere
+
+    core.Run(0, top);
+
+    EXPECT_EQ(core.log, Folder(top) + Folder(dir / "other") +
+                            Verdict("Skipped", dir / "other/CVS/Root") +
+                            Verdict("Modified", dir / "CVS/Root"));
+    EXPECT_EQ(ReadFile(dir / "CVS/Repository"), "/cvs/mod\n");
+    EXPECT_EQ(ReadFile(dir / "other/CVS/Repository"), "/cvs/mod\n");
+
+    // A root that is no CVSROOT says no path: its Repository files stay as they are.
+    WriteFile(dir / "CVS/Root", "not a root\n");
+    core.m_strCurrentRoot = "not a root\n";
+    core.m_strNewRoot = newRoot;
+    core.log.clear();
+    core.Run(0, top);
+    EXPECT_EQ(ReadFile(dir / "CVS/Repository"), "/cvs/mod\n");
+    EXPECT_EQ(core.m_nDone, 1);
+}
+
+TEST_F(RootChangeTest, ARepositoryThatCannotBeRewrittenIsAnErrorAndTheRootStillMoves) {
+    WriteFile(dir / "a/CVS/Root", oldRoot);
+    WriteFile(dir / "a/CVS/Repository", "/cvs/a\n");
+    disk.failReplace.insert(dir / "a/CVS/Repository");
+
+    core.Run(0, top);
+
+    EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") +
+                            Verdict("Error", dir / "a/CVS/Repository") +
+                            Verdict("Modified", dir / "a/CVS/Root"));
+    EXPECT_EQ(ReadFile(dir / "a/CVS/Repository"), "/cvs/a\n");
+    EXPECT_EQ(core.m_nErrors, 1);
 }
 
 TEST_F(RootChangeTest, AMissingRootFileGivesNoLine) {

@@ -178,6 +178,47 @@ TEST(WalkDepth, ATreeFiveThousandLevelsDeepIsWalkedWholeForBothOperations) {
     EXPECT_NE(core.log.find(Folder(deepest)), std::string::npos);
 }
 
+// The engine with a log that is counted, not kept: the lines of a tree 100,000 levels deep hold
+// some ten thousand million bytes of paths.
+class LogCounter : public CToolsCore {
+public:
+    void AppendLog(std::string_view) override { ++lines; }
+    void PumpEvents() override {}
+    long lines = 0;
+};
+
+TEST(WalkDepth, ATreeAHundredThousandLevelsDeepIsWalkedWholeForBothOperations) {
+    TempDir dir;
+    const int depth = 100000;  // far more than the machine stack or the descriptor limit allow
+    // A Root every thousand levels: the system takes time in proportion to the depth for every
+    // rename, so that one at each level would make the test take hours.
+    const int rootEvery = 1000;
+    MakeDeepChain(dir.path(), depth, "d", kOld, rootEvery);
+
+    LogCounter core;
+    core.m_nOperation = CToolsCore::kCleanTemporaries;
+    core.m_bStop = false;
+    core.ScanFolder(dir.path());
+    EXPECT_EQ(core.m_nDone, depth);
+    EXPECT_EQ(core.m_nErrors, 0);
+    // The top, then a folder and a deletion a level, and a folder for each CVS folder.
+    EXPECT_EQ(core.lines, 1 + 2L * depth + depth / rootEvery);
+    EXPECT_EQ(CountDeepChain(dir.path(), "d", kOld).temporaries, 0);
+
+    core.m_nOperation = CToolsCore::kChangeRoot;
+    core.m_strCurrentRoot = kOld;
+    core.m_strNewRoot = kNew;
+    core.m_nDone = core.m_nErrors = core.m_nSkipped = 0;
+    core.lines = 0;
+    core.ScanFolder(dir.path());
+    EXPECT_EQ(core.m_nDone, depth / rootEvery);
+    EXPECT_EQ(core.m_nErrors, 0);
+    EXPECT_EQ(core.lines, 1 + depth + depth / rootEvery);  // a folder a level, a Root's verdict
+    const ChainCount left = CountDeepChain(dir.path(), "d", kNew);
+    EXPECT_EQ(left.levels, depth);
+    EXPECT_EQ(left.roots, depth / rootEvery);
+}
+
 TEST(WalkDepth, ATreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
     TempDir dir;
     const int depth = 150;

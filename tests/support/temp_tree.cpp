@@ -17,32 +17,61 @@ namespace fs = std::filesystem;
 namespace zendra::test {
 namespace {
 
-void RemoveBelow(int dirFd) {
-    DIR* dir = fdopendir(dirFd);
+// Removes the entries of the open folder fd that are not folders; returns the names of those
+// that are.
+std::vector<std::string> RemoveFiles(int fd) {
+    std::vector<std::string> folders;
+    const int listing = dup(fd);
+    DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
     if (!dir) {
-        close(dirFd);
-        return;
+        if (listing >= 0) close(listing);
+        return folders;
     }
-    std::vector<std::pair<std::string, bool>> entries;
     while (const dirent* d = readdir(dir)) {
         const std::string name = d->d_name;
         if (name == "." || name == "..") continue;
         struct stat st;
-        const bool folder =
-            fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        entries.emplace_back(name, folder);
-    }
-    for (const auto& [name, folder] : entries) {
-        if (folder) {
-            fchmodat(dirfd(dir), name.c_str(), 0700, 0);
-            const int sub = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-            if (sub >= 0) RemoveBelow(sub);
-            unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR);
+        if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            folders.push_back(name);
         } else {
-            unlinkat(dirfd(dir), name.c_str(), 0);
+            unlinkat(fd, name.c_str(), 0);
         }
     }
     closedir(dir);
+    return folders;
+}
+
+// Removes everything below the open folder fd, and closes it. One descriptor at a time and no
+// recursion, so that trees of any depth go: the way back up is "..".
+void RemoveBelow(int fd) {
+    std::vector<std::vector<std::string>> pending{RemoveFiles(fd)};  // subfolders, per level
+    std::vector<std::string> names;  // the path from the first folder down to fd
+    for (;;) {
+        if (!pending.back().empty()) {
+            const std::string name = std::move(pending.back().back());
+            pending.back().pop_back();
+            fchmodat(fd, name.c_str(), 0700, 0);
+            const int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            if (sub < 0) {
+                unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+                continue;
+            }
+            close(fd);
+            fd = sub;
+            names.push_back(name);
+            pending.push_back(RemoveFiles(fd));
+            continue;
+        }
+        pending.pop_back();
+        if (pending.empty()) break;
+        const int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        if (parent < 0) return;
+        fd = parent;
+        unlinkat(fd, names.back().c_str(), AT_REMOVEDIR);
+        names.pop_back();
+    }
+    close(fd);
 }
 
 // Opens the folder at depth levels of name below root, or -1.
@@ -174,7 +203,7 @@ std::vector<std::string> ListTree(const std::string& root) {
 }
 
 void MakeDeepChain(const std::string& root, int depth, const std::string& name,
-                   const std::string& rootContent) {
+                   const std::string& rootContent, int rootEvery) {
     MakeDirs(root);
     int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
     for (int level = 0; level < depth && fd >= 0; ++level) {
@@ -185,7 +214,7 @@ void MakeDeepChain(const std::string& root, int depth, const std::string& name,
         fd = next;
         if (fd < 0) throw std::runtime_error("cannot open a level of the chain");
         WriteAt(fd, ".#.t", "x");
-        if (!rootContent.empty()) {
+        if (!rootContent.empty() && (depth - 1 - level) % rootEvery == 0) {
             mkdirat(fd, "CVS", 0755);
             const int cvs = OpenChainLevel(fd, "CVS");
             WriteAt(cvs, "Root", rootContent);

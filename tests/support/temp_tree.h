@@ -67,9 +67,10 @@ void WriteFile(const std::string& path, const std::string& bytes, mode_t mode);
 mode_t ModeOf(const std::string& path);
 
 // Builds a chain of depth folders named name below root, each holding a temporary file ".#.t"
-// and, when root is given, a CVS/Root with that content. Works below the path length limit too.
+// and, when rootContent is given, every rootEvery-th level (the deepest included) a CVS/Root with
+// that content. Works below the path length limit too.
 void MakeDeepChain(const std::string& root, int depth, const std::string& name,
-                   const std::string& rootContent = std::string());
+                   const std::string& rootContent = std::string(), int rootEvery = 1);
 // Counts what is left of such a chain: the levels still holding ".#.t", and those whose CVS/Root
 // holds content.
 struct ChainCount {

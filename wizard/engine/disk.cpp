@@ -21,6 +21,8 @@ public:
                 return "File was replaced while it was rewritten";
             case DiskError::kReadOnly:
                 return "File is read-only";
+            case DiskError::kForeignRepository:
+                return "Names a path in neither the old nor the new repository";
         }
         return "Unknown error";
     }

@@ -48,6 +48,7 @@ enum class DiskError {
     kFolderReplaced,      // a folder reopened during a walk is no longer the one walked
     kFileReplaced,        // a file changed for another between its reading and its writing
     kReadOnly,            // a file whose protection keeps it from being changed
+    kForeignRepository,   // a Repository file naming a path under neither repository of a move
 };
 const std::error_category& DiskCategory();
 std::error_code MakeError(DiskError error);

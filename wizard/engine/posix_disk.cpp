@@ -326,37 +326,35 @@ std::error_code PosixFolder::Handle(int& fd) {
     }
     if (m_replaced) return m_replaced;
     // Down from the nearest folder that still holds a descriptor (or from the top's path),
-    // opening each level by name and checking that it is the folder that was walked.
+    // opening each level by name and checking that it is the folder that was walked. Each level
+    // keeps its descriptor, so that the walk, on its way back up, finds its parent open.
     std::vector<PosixFolder*> chain;
     PosixFolder* base = this;
     while (base && base->m_fd < 0) {
         chain.push_back(base);
         base = base->m_parent;
     }
-    int current = base ? base->m_fd : -1;
-    bool ownCurrent = false;  // current is a level opened here on the way down
+    PosixFolder* parent = base;  // open, or null for the top's path
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         PosixFolder* level = *it;
-        const int next = m_disk.Retry(base, [&] {
+        const int parentFd = parent ? parent->m_fd : -1;
+        const int next = m_disk.Retry(parent, [&] {
             return level->m_parent
-                       ? openat(current, level->m_name.c_str(),
+                       ? openat(parentFd, level->m_name.c_str(),
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)
                        : open(level->m_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
         });
-        const int error = errno;
-        if (ownCurrent) close(current);
-        if (next < 0) return Errno(error);
+        if (next < 0) return Errno(errno);
         struct stat st;
         if (fstat(next, &st) != 0 || st.st_dev != level->m_dev || st.st_ino != level->m_ino) {
             close(next);
             level->m_replaced = MakeError(DiskError::kFolderReplaced);
             return level->m_replaced;
         }
-        current = next;
-        ownCurrent = true;
+        level->m_fd = next;
+        m_disk.AddOpen(level);
+        parent = level;
     }
-    m_fd = current;
-    m_disk.AddOpen(this);
     fd = m_fd;
     return {};
 }

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <future>
 
+#include "cvsroot.h"
+
 namespace zendra {
 namespace {
 
@@ -21,13 +23,27 @@ void CandidateSpellings(std::string_view name, std::string (&out)[3]) {
         c = Upper(c);
 }
 
-}  // namespace
-
-namespace {
-
 std::string_view WithoutLineFeed(std::string_view line) {
     if (line.ends_with('\n')) line.remove_suffix(1);
     return line;
+}
+
+// Whether a Repository file names an absolute path: one from the root of the file system, or on
+// Windows one with a drive.
+bool IsAbsoluteRepository(std::string_view repository) {
+    if (repository.starts_with('/')) return true;
+    return kDrivePaths && repository.size() >= 3 && repository[1] == ':' &&
+           (repository[2] == '/' || repository[2] == '\\') &&
+           ((repository[0] >= 'A' && repository[0] <= 'Z') ||
+            (repository[0] >= 'a' && repository[0] <= 'z'));
+}
+
+// Whether path is folder or lies below it.
+bool IsBelow(std::string_view path, std::string_view folder) {
+    if (!path.starts_with(folder)) return false;
+    if (path.size() == folder.size() || folder.ends_with('/') || folder.ends_with('\\'))
+        return true;
+    return path[folder.size()] == '/' || (kDrivePaths && path[folder.size()] == '\\');
 }
 
 }  // namespace
@@ -223,9 +239,69 @@ void CToolsCore::RewriteIn(Folder& folder, const std::string& name, const std::s
     }
 }
 
-void CToolsCore::RewriteRepository(Folder&, const CvsFolderFiles*, const std::string&) {}
+void CToolsCore::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
+                                   const std::string& cvsPath) {
+    // Only a move of the repository's path concerns the Repository file, and only when both
+    // roots say what their path is.
+    const std::optional<CvsRoot> from = ParseCvsRoot(WithoutLineFeed(m_strCurrentRoot));
+    const std::optional<CvsRoot> to = ParseCvsRoot(m_strNewRoot);
+    if (!from || !to || from->path == to->path) return;
+    if (files && files->repository.empty()) return;
+
+    // The spelling listed, or else those CVS writes.
+    std::error_code error;
+    std::unique_ptr<File> file;
+    std::string name;
+    for (std::string_view candidate :
+         {kRepositoryFileName, std::string_view("REPOSITORY"), std::string_view("repository")}) {
+        name = files ? files->repository : std::string(candidate);
+        file = folder.OpenFile(name, error);
+        if (file || !IsNotFound(error) || files) break;
+    }
+    if (!file && IsNotFound(error)) return;
+    const std::string path = cvsPath + name;
+    std::string line;
+    bool tooLong = false;
+    if (file && !(error = file->ReadFirstLine(kMaxRootLine, line, tooLong)) && tooLong)
+        error = MakeError(DiskError::kForeignRepository);
+    if (error) {
+        ++m_nErrors;
+        LogVerdict(Verdict::kError, path, error);
+        return;
+    }
+    // The line end stays as it was, byte for byte.
+    size_t end = line.size();
+    if (end > 0 && line[end - 1] == '\n') --end;
+    if (end > 0 && line[end - 1] == '\r') --end;
+    const std::string_view repository = std::string_view(line).substr(0, end);
+
+    // A relative one names a place in whatever the Root names: it moves with it.
+    if (!IsAbsoluteRepository(repository) || IsBelow(repository, to->path)) return;
+    if (!IsBelow(repository, from->path)) {
+        // Nothing is guessed: what it names is no part of this move.
+        ++m_nErrors;
+        LogVerdict(Verdict::kError, path, MakeError(DiskError::kForeignRepository));
+        return;
+    }
+    std::string_view rest = repository.substr(from->path == "/" ? 0 : from->path.size());
+    if (to->path.ends_with('/') && rest.starts_with('/')) rest.remove_prefix(1);
+    std::string moved = to->path;
+    moved += rest;
+    moved += std::string_view(line).substr(end);
+    if ((error = WriteBytesTo(*file, moved))) {
+        ++m_nErrors;
+        LogVerdict(Verdict::kError, path, error);
+    } else {
+        ++m_nDone;
+        LogVerdict(Verdict::kModified, path);
+    }
+}
 
 std::error_code CToolsCore::WriteTextTo(File& file, std::string_view text) {
+    return WriteBytesTo(file, ToTextMode(text));
+}
+
+std::error_code CToolsCore::WriteBytesTo(File& file, std::string_view bytes) {
     bool lifted = false;
     if (file.IsReadOnly()) {
         if (std::error_code error = file.MakeWritable()) {
@@ -234,7 +310,7 @@ std::error_code CToolsCore::WriteTextTo(File& file, std::string_view text) {
         }
         lifted = true;
     }
-    const std::error_code error = file.Replace(ToTextMode(text));
+    const std::error_code error = file.Replace(bytes);
     if (error && lifted) file.RestoreProtection();
     return error;
 }

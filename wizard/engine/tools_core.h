@@ -165,6 +165,8 @@ private:
     // root's, where it names an absolute path below the first.
     void RewriteRepository(Folder& folder, const CvsFolderFiles* files, const std::string& cvsPath);
     std::error_code WriteTextTo(File& file, std::string_view text);
+    // Replaces a file's content with bytes as they are, lifting a protection as WriteText does.
+    std::error_code WriteBytesTo(File& file, std::string_view bytes);
     void DeleteTemporary(Folder& folder, const std::string& name, const std::string& path);
     // The file at path, opened in its folder, which is kept in folder.
     std::unique_ptr<File> OpenByPath(const std::string& path, std::unique_ptr<Folder>& folder,
