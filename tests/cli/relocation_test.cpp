@@ -1,0 +1,150 @@
+// zendra-cvs relocating real checkouts made by the cvs client: afterwards cvs works in every
+// folder against the new repository.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "cvs_sandbox.h"
+#include "test.h"
+
+namespace zendra::test {
+namespace {
+
+const std::string kProgram = ZENDRA_CVS_PATH;
+
+class Relocation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveCvs()) GTEST_SKIP() << "the cvs client is not installed";
+        ASSERT_TRUE(box.ok) << "cvs could not make the repositories and checkouts";
+    }
+
+    ProgramResult SetRoot(const std::string& root, const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args = {kProgram, "set-root"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(root);
+        args.push_back("wc");
+        ProgramOptions options;
+        options.workDir = dir.path();
+        return RunProgram(args, options);
+    }
+
+    // What cvs says in every folder of the checkout, each updated alone: "" when every update
+    // went through quietly.
+    std::string UpdateEverywhere(const std::vector<std::string>& options = {"-q", "update", "-l"}) {
+        std::string said;
+        for (const std::string& folder : CheckoutFolders(box.wc)) {
+            std::string output;
+            if (Cvs(folder, options, &output) != 0 || !output.empty())
+                said += folder + ": " + output + "\n";
+        }
+        return said;
+    }
+
+    // The repository file cvs status names for file.
+    std::string RepositoryOf(const std::string& folder, const std::string& file) {
+        std::string output;
+        Cvs(folder, {"status", file}, &output);
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);) {
+            const size_t at = line.find("Repository revision:");
+            if (at != std::string::npos) return line.substr(line.find('/'));
+        }
+        return output;
+    }
+
+    TempDir dir;
+    CvsSandbox box{dir.path()};
+};
+
+TEST_F(Relocation, AFolderCvsAddedAfterAnEarlierChangeIsChangedByTheNext) {
+    const std::string moved = dir / "moved", again = dir / "again";
+    std::filesystem::rename(box.repo, moved);
+    ASSERT_EQ(SetRoot(moved, {"-q"}).status, 0);
+    EXPECT_EQ(UpdateEverywhere(), "");
+
+    // Someone adds a folder to the module; cvs update -d brings it, its Root written by cvs with
+    // a line end, where the change above wrote none.
+    ASSERT_EQ(Cvs(dir.path(), {"-Q", "-d", moved, "checkout", "-d", "other-wc", "mod"}), 0);
+    WriteFile(dir / "other-wc/added/n.c", "int n;\n");
+    ASSERT_EQ(Cvs(dir / "other-wc", {"-Q", "add", "added"}), 0);
+    ASSERT_EQ(Cvs(dir / "other-wc/added", {"-Q", "add", "n.c"}), 0);
+    ASSERT_EQ(Cvs(dir / "other-wc", {"-Q", "commit", "-m", "added"}), 0);
+    ASSERT_EQ(Cvs(box.wc, {"-Q", "update", "-d"}), 0);
+    ASSERT_EQ(ReadFile(box.wc + "/added/CVS/Root"), moved + "\n");
+
+    std::filesystem::rename(moved, again);
+    const ProgramResult change = SetRoot(again, {"-v"});
+    EXPECT_EQ(change.status, 0) << change.out << change.err;
+    EXPECT_NE(change.out.find("Modified: wc/added/CVS/Root"), std::string::npos);
+    EXPECT_EQ(change.out.find("Skipped: wc/added"), std::string::npos) << change.out;
+    EXPECT_EQ(UpdateEverywhere(), "");
+    EXPECT_EQ(RepositoryOf(box.wc + "/added", "n.c"), again + "/mod/added/n.c,v");
+}
+
+TEST_F(Relocation, ACheckoutWithAbsoluteRepositoryFilesFollowsTheRepositoryPath) {
+    MakeRepositoryFilesAbsolute(box.wc);
+    ASSERT_EQ(ReadFile(box.wc + "/lib/CVS/Repository"), box.repo + "/mod/lib\n");
+    const std::string moved = dir / "srv/cvs";
+    std::filesystem::create_directories(dir / "srv");
+    std::filesystem::rename(box.repo, moved);
+    // Before: cvs cannot find the old path.
+    ASSERT_EQ(Cvs(box.wc, {"-d", moved, "-q", "update"}) == 0 && UpdateEverywhere().empty(), false);
+
+    const std::string before = TreeState(box.wc);
+    const ProgramResult preview = SetRoot(moved, {"-n"});
+    EXPECT_EQ(TreeState(box.wc), before);
+    const ProgramResult change = SetRoot(moved);
+    EXPECT_EQ(change.status, 0) << change.out << change.err;
+    EXPECT_EQ(preview.out, change.out + "Dry run: nothing was changed.\n");
+    for (const char* folder : {"wc", "wc/lib", "wc/lib/deep"}) {
+        const std::string name = std::string(folder) + "/CVS/";
+        EXPECT_NE(change.out.find("Modified: " + name + "Repository"), std::string::npos)
+            << change.out;
+        EXPECT_NE(change.out.find("Modified: " + name + "Root"), std::string::npos);
+    }
+    // The Repository comes before its Root; the nested checkout of the other repository is not
+    // this one's and is left as it was.
+    EXPECT_LT(change.out.find("Modified: wc/lib/CVS/Repository"),
+              change.out.find("Modified: wc/lib/CVS/Root"));
+    EXPECT_NE(change.out.find("6 files processed"), std::string::npos) << change.out;
+    EXPECT_EQ(ReadFile(box.wc + "/lib/CVS/Repository"), moved + "/mod/lib\n");
+    EXPECT_EQ(ReadFile(box.wc + "/other/CVS/Repository"), box.repo2 + "/other\n");
+    EXPECT_EQ(ReadFile(box.wc + "/other/CVS/Root"), box.repo2 + "\n");
+
+    EXPECT_EQ(UpdateEverywhere(), "");
+    EXPECT_EQ(RepositoryOf(box.wc + "/lib/deep", "c.c"), moved + "/mod/lib/deep/c.c,v");
+    EXPECT_EQ(RepositoryOf(box.wc + "/other", "o.c"), box.repo2 + "/other/o.c,v");
+}
+
+TEST_F(Relocation, ALocalCheckoutMovesToAPserverOnTheLoopback) {
+    MakeRepositoryFilesAbsolute(box.wc);
+    Pserver server(box.repo);
+    if (!server.failure().empty()) GTEST_SKIP() << server.failure();
+    const std::string home = dir / "home";
+    std::filesystem::create_directories(home);
+    std::string said;
+    ASSERT_EQ(Cvs(dir.path(), {"-d", server.Root(), "login"}, &said, home), 0) << said;
+
+    const ProgramResult change = SetRoot(server.Root());
+    EXPECT_EQ(change.status, 0) << change.out << change.err;
+    EXPECT_EQ(ReadFile(box.wc + "/lib/CVS/Root"), server.Root());
+
+    // Against the server: the same path, so the Repository files stay; an update and a commit
+    // go through it.
+    EXPECT_EQ(ReadFile(box.wc + "/lib/CVS/Repository"), box.repo + "/mod/lib\n");
+    for (const std::string& folder : CheckoutFolders(box.wc)) {
+        if (folder == box.wc + "/other") continue;  // still on its local repository
+        EXPECT_EQ(Cvs(folder, {"-q", "update", "-l"}, &said, home), 0) << folder << ": " << said;
+        EXPECT_EQ(said, "") << folder;
+    }
+    WriteFile(box.wc + "/lib/b.c", "int b = 2;\n");
+    EXPECT_EQ(Cvs(box.wc + "/lib", {"-Q", "commit", "-m", "through the server"}, &said, home), 0)
+        << said;
+    EXPECT_EQ(Cvs(dir.path(), {"-Q", "-d", box.repo, "checkout", "-d", "check", "mod"}), 0);
+    EXPECT_EQ(ReadFile(dir / "check/lib/b.c"), "int b = 2;\n");
+}
+
+}  // namespace
+}  // namespace zendra::test
