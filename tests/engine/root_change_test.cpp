@@ -96,6 +96,29 @@ TEST_F(RootChangeTest, AStoppedChangeLeavesTheOwnRootSoThatRunningItAgainFinishe
               Verdict("Modified", dir / "CVS/Root"));
 }
 
+TEST_F(RootChangeTest, ARootTornByAKilledRewriteInPlaceIsFinishedByTheNextChange) {
+    // A rewrite in place killed before its truncation leaves the new root, a line feed and the
+    // tail of the old line: cvs reads the new root there.
+    const std::string torn = newRoot + "\n" + oldRoot.substr(newRoot.size() + 1);
+    WriteFile(dir / "CVS/Root", oldRoot);
+    WriteFile(dir / "a/CVS/Root", torn);
+    WriteFile(dir / "b/CVS/Root", oldRoot);
+
+    // The same change again: the rest of the tree follows; the torn one names the new root.
+    core.Run(0, top);
+    EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") + Verdict("Skipped", dir / "a/CVS/Root") +
+                            Folder(dir / "b") + Verdict("Modified", dir / "b/CVS/Root") +
+                            Verdict("Modified", dir / "CVS/Root"));
+
+    // The next change, from the new root as the folder's own Root now holds it, takes it whole.
+    core.m_strCurrentRoot = core.ReadFirstLine(dir / "CVS/Root");
+    core.m_strNewRoot = ":ext:me@newer.example.org:/srv/cvs";
+    core.log.clear();
+    core.Run(0, top);
+    EXPECT_EQ(core.m_nDone, 3);
+    EXPECT_EQ(ReadFile(dir / "a/CVS/Root"), core.m_strNewRoot);
+}
+
 TEST_F(RootChangeTest, EventsGoOnWhileTheChangeIsMadeDurable) {
     WriteFile(dir / "CVS/Root", oldRoot);
     std::atomic<bool> syncing{false}, pumpedMeanwhile{false};
