@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -188,7 +189,8 @@ public:
 };
 
 TEST(WalkDepth, ATreeAHundredThousandLevelsDeepIsWalkedWholeForBothOperations) {
-    TempDir dir;
+    // In memory where the system has a tmpfs: a disk takes minutes over so many folders.
+    TempDir dir(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "");
     const int depth = 100000;  // far more than the machine stack or the descriptor limit allow
     // A Root every thousand levels: the system takes time in proportion to the depth for every
     // rename, so that one at each level would make the test take hours.
