@@ -4,17 +4,13 @@
 #include <chrono>
 #include <memory>
 
-#include "disk.h"
+#include "forwarding_disk.h"
 
 namespace zendra::bench {
 
-class TimingDisk final : public Disk {
+class TimingDisk final : public ForwardingDisk {
 public:
-    std::unique_ptr<Folder> OpenFolder(const std::string& path, std::error_code& error) override {
-        std::unique_ptr<Folder> folder = m_real->OpenFolder(path, error);
-        return folder ? std::make_unique<TimedFolder>(std::move(folder), m_syncSeconds) : nullptr;
-    }
-    bool Exists(const std::string& path) override { return m_real->Exists(path); }
+    TimingDisk() : ForwardingDisk(MakeSystemDisk()) {}
 
     // Seconds spent making changes durable since the last call.
     double TakeSyncSeconds() {
@@ -23,39 +19,30 @@ public:
         return seconds;
     }
 
+protected:
+    std::unique_ptr<Folder> WrapFolder(std::unique_ptr<Folder> folder,
+                                       const std::string&) override {
+        return std::make_unique<TimedFolder>(std::move(folder), m_syncSeconds);
+    }
+
 private:
-    class TimedFolder final : public Folder {
+    // Only the top folder of a walk is made durable: the folders below it are the real ones.
+    class TimedFolder final : public ForwardingFolder {
     public:
         TimedFolder(std::unique_ptr<Folder> real, double& seconds)
-            : m_real(std::move(real)), m_seconds(seconds) {}
-        bool Next(DirEntry& entry, std::error_code& error) override {
-            return m_real->Next(entry, error);
-        }
-        std::unique_ptr<Folder> OpenFolder(std::string_view name, std::error_code& error) override {
-            return m_real->OpenFolder(name, error);
-        }
-        std::unique_ptr<File> OpenFile(std::string_view name, std::error_code& error) override {
-            return m_real->OpenFile(name, error);
-        }
-        bool Exists(std::string_view name) override { return m_real->Exists(name); }
-        std::error_code Remove(std::string_view name) override { return m_real->Remove(name); }
-        std::error_code CheckRemove(std::string_view name) override {
-            return m_real->CheckRemove(name);
-        }
+            : ForwardingFolder(std::move(real)), m_seconds(seconds) {}
         std::error_code Sync() override {
             const auto start = std::chrono::steady_clock::now();
-            const std::error_code error = m_real->Sync();
+            const std::error_code error = real().Sync();
             m_seconds +=
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             return error;
         }
 
     private:
-        std::unique_ptr<Folder> m_real;
         double& m_seconds;
     };
 
-    std::unique_ptr<Disk> m_real = MakeSystemDisk();
     double m_syncSeconds = 0;
 };
 

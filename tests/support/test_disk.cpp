@@ -13,58 +13,56 @@ std::string Join(const std::string& folder, std::string_view name) {
     return path;
 }
 
-class TestFile final : public File {
+class TestFile final : public ForwardingFile {
 public:
     TestFile(TestDisk& disk, std::unique_ptr<File> real, std::string path)
-        : m_disk(disk), m_real(std::move(real)), m_path(std::move(path)) {}
+        : ForwardingFile(std::move(real)), m_disk(disk), m_path(std::move(path)) {}
 
     std::error_code ReadFirstLine(size_t limit, std::string& line, bool& cut) override {
         m_disk.Before("read", m_path);
-        return m_real->ReadFirstLine(limit, line, cut);
+        return real().ReadFirstLine(limit, line, cut);
     }
-    bool IsReadOnly() override {
-        return m_disk.forceReadOnly.count(m_path) || m_real->IsReadOnly();
-    }
+    bool IsReadOnly() override { return m_disk.forceReadOnly.count(m_path) || real().IsReadOnly(); }
     std::error_code MakeWritable() override {
-        m_disk.Before("make writable", m_path);
-        if (m_disk.failMakeWritable.count(m_path)) return Injected();
+        if (std::error_code error = Fails("make writable", m_disk.failMakeWritable)) return error;
         m_disk.forceReadOnly.erase(m_path);
-        return m_real->MakeWritable();
+        return real().MakeWritable();
     }
-    void RestoreProtection() override { m_real->RestoreProtection(); }
     std::error_code Replace(std::string_view bytes) override {
-        m_disk.Before("replace", m_path);
-        if (m_disk.failReplace.count(m_path)) return Injected();
-        return m_real->Replace(bytes);
+        if (std::error_code error = Fails("replace", m_disk.failReplace)) return error;
+        return real().Replace(bytes);
     }
     // A failure injected for a change is foreseen by a dry run too.
     std::error_code CheckMakeWritable() override {
-        m_disk.Before("check make writable", m_path);
-        if (m_disk.failMakeWritable.count(m_path)) return Injected();
-        return m_real->CheckMakeWritable();
+        if (std::error_code error = Fails("check make writable", m_disk.failMakeWritable))
+            return error;
+        return real().CheckMakeWritable();
     }
     std::error_code CheckReplace(bool afterMakeWritable) override {
-        m_disk.Before("check replace", m_path);
-        if (m_disk.failReplace.count(m_path)) return Injected();
-        return m_real->CheckReplace(afterMakeWritable);
+        if (std::error_code error = Fails("check replace", m_disk.failReplace)) return error;
+        return real().CheckReplace(afterMakeWritable);
     }
 
 private:
+    // Tells the hook of action; the injected error when the file's path is among failing.
+    std::error_code Fails(const char* action, const std::set<std::string>& failing) {
+        m_disk.Before(action, m_path);
+        return failing.count(m_path) ? Injected() : std::error_code();
+    }
+
     TestDisk& m_disk;
-    std::unique_ptr<File> m_real;
     std::string m_path;
 };
 
-class TestFolder final : public zendra::Folder {
+class TestFolder final : public ForwardingFolder {
 public:
     TestFolder(TestDisk& disk, std::unique_ptr<zendra::Folder> real, std::string path)
-        : m_disk(disk), m_real(std::move(real)), m_path(std::move(path)) {}
+        : ForwardingFolder(std::move(real)), m_disk(disk), m_path(std::move(path)) {}
 
     bool Next(DirEntry& entry, std::error_code& error) override {
-        if (m_disk.unsorted) return m_real->Next(entry, error);
         if (!m_listed) {
             DirEntry one;
-            while (m_real->Next(one, m_error))
+            while (real().Next(one, m_error))
                 m_entries.push_back(one);
             std::sort(m_entries.begin(), m_entries.end(),
                       [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
@@ -79,48 +77,47 @@ public:
     }
     std::unique_ptr<zendra::Folder> OpenFolder(std::string_view name,
                                                std::error_code& error) override {
-        const std::string path = Join(m_path, name);
-        ++m_disk.openDirCalls;
-        m_disk.Before("open folder", path);
-        if (m_disk.failOpenDir.count(path)) {
-            error = Injected();
-            return nullptr;
-        }
-        std::unique_ptr<zendra::Folder> real = m_real->OpenFolder(name, error);
-        return real ? m_disk.Wrap(std::move(real), path) : nullptr;
+        if ((error = Fails("open folder", name, m_disk.failOpenDir))) return nullptr;
+        return ForwardingFolder::OpenFolder(name, error);
     }
     std::unique_ptr<File> OpenFile(std::string_view name, std::error_code& error) override {
-        const std::string path = Join(m_path, name);
-        m_disk.Before("open file", path);
-        if (m_disk.failOpenFile.count(path)) {
-            error = Injected();
-            return nullptr;
-        }
-        std::unique_ptr<File> real = m_real->OpenFile(name, error);
-        return real ? std::make_unique<TestFile>(m_disk, std::move(real), path) : nullptr;
+        if ((error = Fails("open file", name, m_disk.failOpenFile))) return nullptr;
+        return ForwardingFolder::OpenFile(name, error);
     }
-    bool Exists(std::string_view name) override { return m_real->Exists(name); }
     std::error_code Remove(std::string_view name) override {
-        const std::string path = Join(m_path, name);
-        m_disk.Before("remove", path);
-        if (m_disk.failRemove.count(path)) return Injected();
-        return m_real->Remove(name);
+        if (std::error_code error = Fails("remove", name, m_disk.failRemove)) return error;
+        return real().Remove(name);
     }
     std::error_code CheckRemove(std::string_view name) override {
-        const std::string path = Join(m_path, name);
-        m_disk.Before("check remove", path);
-        if (m_disk.failRemove.count(path)) return Injected();
-        return m_real->CheckRemove(name);
+        if (std::error_code error = Fails("check remove", name, m_disk.failRemove)) return error;
+        return real().CheckRemove(name);
     }
     std::error_code Sync() override {
         ++m_disk.syncCalls;
         m_disk.Before("sync", m_path);
-        return m_real->Sync();
+        return real().Sync();
+    }
+
+protected:
+    std::unique_ptr<zendra::Folder> WrapFolder(std::unique_ptr<zendra::Folder> folder,
+                                               std::string_view name) override {
+        return std::make_unique<TestFolder>(m_disk, std::move(folder), Join(m_path, name));
+    }
+    std::unique_ptr<File> WrapFile(std::unique_ptr<File> file, std::string_view name) override {
+        return std::make_unique<TestFile>(m_disk, std::move(file), Join(m_path, name));
     }
 
 private:
+    // Tells the hook of action on the entry name; the injected error when its path is among
+    // failing.
+    std::error_code Fails(const char* action, std::string_view name,
+                          const std::set<std::string>& failing) {
+        const std::string path = Join(m_path, name);
+        m_disk.Before(action, path);
+        return failing.count(path) ? Injected() : std::error_code();
+    }
+
     TestDisk& m_disk;
-    std::unique_ptr<zendra::Folder> m_real;
     std::string m_path;
     std::vector<DirEntry> m_entries;
     size_t m_next = 0;
@@ -134,27 +131,25 @@ std::error_code Injected() {
     return std::make_error_code(std::errc::permission_denied);
 }
 
-TestDisk::TestDisk() : real(MakeSystemDisk()) {}
+TestDisk::TestDisk() : ForwardingDisk(MakeSystemDisk()) {}
 
 std::unique_ptr<zendra::Folder> TestDisk::OpenFolder(const std::string& path,
                                                      std::error_code& error) {
-    ++openDirCalls;
     Before("open folder", path);
     if (failOpenDir.count(path)) {
         error = Injected();
         return nullptr;
     }
-    std::unique_ptr<zendra::Folder> folder = real->OpenFolder(path, error);
-    return folder ? Wrap(std::move(folder), path) : nullptr;
+    return ForwardingDisk::OpenFolder(path, error);
 }
 
 bool TestDisk::Exists(const std::string& path) {
     if (!existsBelow.empty() && path.compare(0, existsBelow.size(), existsBelow) == 0) return true;
-    return real->Exists(path);
+    return ForwardingDisk::Exists(path);
 }
 
-std::unique_ptr<zendra::Folder> TestDisk::Wrap(std::unique_ptr<zendra::Folder> folder,
-                                               const std::string& path) {
+std::unique_ptr<zendra::Folder> TestDisk::WrapFolder(std::unique_ptr<zendra::Folder> folder,
+                                                     const std::string& path) {
     return std::make_unique<TestFolder>(*this, std::move(folder), path);
 }
 

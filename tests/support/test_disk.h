@@ -9,11 +9,11 @@
 #include <string>
 #include <system_error>
 
-#include "disk.h"
+#include "forwarding_disk.h"
 
 namespace zendra::test {
 
-class TestDisk : public Disk {
+class TestDisk : public ForwardingDisk {
 public:
     TestDisk();
 
@@ -27,27 +27,24 @@ public:
     std::set<std::string> forceReadOnly;     // a protection the file does not have
     // Paths starting with this exist, whatever the file system says.
     std::string existsBelow;
-    // With this set, listings come in the file system's own order.
-    bool unsorted = false;
     // Runs before every action with its name ("open folder", "open file", "read", "remove",
     // "replace", "make writable", "sync", "check remove", "check replace", "check make writable")
     // and the path it acts on.
     std::function<void(const char* action, const std::string& path)> onAction;
-    int openDirCalls = 0;
     int syncCalls = 0;
 
     std::unique_ptr<zendra::Folder> OpenFolder(const std::string& path,
                                                std::error_code& error) override;
     bool Exists(const std::string& path) override;
 
-    // Wraps a folder of the real disk whose path is path.
-    std::unique_ptr<zendra::Folder> Wrap(std::unique_ptr<zendra::Folder> real,
-                                         const std::string& path);
     void Before(const char* action, const std::string& path) {
         if (onAction) onAction(action, path);
     }
 
-    std::unique_ptr<Disk> real;
+protected:
+    // Wraps a folder of the real disk whose path is path.
+    std::unique_ptr<zendra::Folder> WrapFolder(std::unique_ptr<zendra::Folder> real,
+                                               const std::string& path) override;
 };
 
 // The error a test injects.

@@ -11,20 +11,17 @@
 #include <string>
 #include <system_error>
 
-#include "disk.h"
+#include "forwarding_disk.h"
 
 namespace zendra {
 
-class DryRunDisk final : public Disk {
+class DryRunDisk final : public ForwardingDisk {
 public:
-    // Works over real, which must outlive it and everything opened through it.
-    explicit DryRunDisk(Disk& real) : m_real(real) {}
+    using ForwardingDisk::ForwardingDisk;
 
-    std::unique_ptr<Folder> OpenFolder(const std::string& path, std::error_code& error) override;
-    bool Exists(const std::string& path) override { return m_real.Exists(path); }
-
-private:
-    Disk& m_real;
+protected:
+    std::unique_ptr<Folder> WrapFolder(std::unique_ptr<Folder> folder,
+                                       const std::string& path) override;
 };
 
 }  // namespace zendra
