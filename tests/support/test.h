@@ -1,12 +1,13 @@
 // What the tests share: temporary trees, a file-system layer that orders listings and fails on
-// demand, the lines of a log, runs as an unprivileged user, programs run as child processes (with
-// their output read as they run, on a pipe or a terminal), the dynamic symbols of a built binary,
-// and readers of installed files.
+// demand, a file system in memory, the lines of a log, runs as an unprivileged user, programs run
+// as child processes (with their output read as they run, on a pipe or a terminal), the dynamic
+// symbols of a built binary, and readers of installed files.
 #pragma once
 
 #include "log_lines.h"
 #include "temp_tree.h"
 #include "test_disk.h"
+#include "virtual_disk.h"
 
 #ifndef _WIN32  // users, processes, binaries and installed files as POSIX has them
 #include "as_user.h"
