@@ -126,7 +126,7 @@ std::vector<Refused> RefusedRoots() {
         {" :pserver:h:/r", P::kBadPort},  // a blank before the method: the implied form
         {":local:rel", P::kRelativePath},
         {":fork:rel", P::kRelativePath},
-        {":local:h:/r", P::kRelativePath},  // no host for a local method
+        {":local:host:/r", P::kRelativePath},  // no host for a local method
         {":fork:u@/r", P::kRelativePath},
         {"C:\\cvs\\repo", P::kRelativePath},  // no drives on this platform (on Windows, taken)
         {":pserver:u@h:x/r", P::kBadPort},
