@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "cvsroot.h"
 #include "dry_run_disk.h"
 #include "output.h"
 #include "platform.h"
@@ -85,6 +86,7 @@ private:
     std::optional<int> Validate();
     std::optional<int> OpenLog();
     int Refuse(const Refusal& refusal);
+    int RefuseNewRoot(CvsRootProblem problem);
     // Writes "zendra-cvs: " and text on standard error.
     void Complain(std::string_view text);
     std::string ProgressText(Clock::time_point now) const;
@@ -123,7 +125,10 @@ std::optional<int> CommandRun::Validate() {
         Complain("--from needs the CVSROOT to replace");
         return kExitUsage;
     }
-    if (std::optional<Refusal> refusal = TakeNewRoot(m_options.newRoot)) return Refuse(*refusal);
+    if (std::optional<Refusal> refusal = TakeNewRoot(m_options.newRoot)) {
+        if (refusal->rootProblem == CvsRootProblem::kNone) return Refuse(*refusal);
+        return RefuseNewRoot(refusal->rootProblem);
+    }
     if (HoldsControlCharacter(m_strNewRoot)) {
         Complain("a CVSROOT is one line of text: NEWROOT holds a control character");
         return kExitUsage;
@@ -161,6 +166,20 @@ int CommandRun::Refuse(const Refusal& refusal) {
         AppendPath(shown, rest, PathDisplay::kTerminal);
     }
     Complain(shown);
+    return kExitUsage;
+}
+
+int CommandRun::RefuseNewRoot(CvsRootProblem problem) {
+    if (problem == CvsRootProblem::kLineBreak) {
+        Complain("a CVSROOT is one line of text: NEWROOT holds a control character");
+        return kExitUsage;
+    }
+    std::string text = "NEWROOT is no CVSROOT that cvs can use: ";
+    text += CvsRootProblemText(problem);
+    text += '\n';
+    text += CvsRootForms();
+    text.pop_back();  // Complain ends the last line
+    Complain(text);
     return kExitUsage;
 }
 

@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QStringList>
+
+#include <string_view>
+
+#include "cvsroot.h"
 
 namespace zendra::scc {
 
@@ -17,88 +20,80 @@ const QString kRootKey = QStringLiteral("cvs/root");
 const QString kCompressionKey = QStringLiteral("cvs/compression");
 const QString kReadOnlyKey = QStringLiteral("cvs/readOnlyCheckout");
 
-const QStringList& localMethods() {
-    static const QStringList methods{QStringLiteral("local"), QStringLiteral("fork")};
-    return methods;
-}
-
-const QStringList& remoteMethods() {
-    static const QStringList methods{QStringLiteral("ext"),     QStringLiteral("extssh"),
-                                     QStringLiteral("server"),  QStringLiteral("pserver"),
-                                     QStringLiteral("gserver"), QStringLiteral("kserver")};
-    return methods;
-}
-
 QString formatHint() {
     return QStringLiteral(
         "Write it as an absolute path such as /var/lib/cvsroot, or as "
         ":method:[user@]host:/path such as :pserver:anonymous@cvs.example.org:/cvsroot.");
 }
 
-bool isHostChar(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-           c == u'.' || c == u'-' || c == u'_';
+// The method of a root that begins with ":", as written; empty for a root without one.
+QString writtenMethod(const QString& root) {
+    if (!root.startsWith(u':')) {
+        return QString();
+    }
+    const QString head = root.mid(1, root.indexOf(u':', 1) - 1);
+    return head.section(u';', 0, 0, QString::SectionSkipEmpty);
 }
 
-// Checks "[user@]host:[port]/path", the part of a remote root after the method.
-std::optional<QString> checkRemoteLocation(const QString& location) {
-    QString rest = location;
-    // User, host and port never contain "/", so an "@" after the first "/"
-    // belongs to the repository path.
-    const qsizetype at = rest.left(rest.indexOf(u'/')).lastIndexOf(u'@');
-    if (at >= 0) {
-        const QString user = rest.left(at);
-        if (user.isEmpty()) {
-            return QStringLiteral("The user name before \"@\" is empty. ") + formatHint();
-        }
-        if (user.contains(u':')) {
+// What is wrong with a root that cvs would not read, for the user.
+QString describeProblem(const QString& root, CvsRootProblem problem) {
+    const QString method = writtenMethod(root);
+    const bool local = method.compare(u"local", Qt::CaseInsensitive) == 0 ||
+                       method.compare(u"fork", Qt::CaseInsensitive) == 0;
+    switch (problem) {
+        case CvsRootProblem::kNone:
+        case CvsRootProblem::kEmpty:
+            break;
+        case CvsRootProblem::kLineBreak:
+            return QStringLiteral("The CVSROOT must be a single line. ") + formatHint();
+        case CvsRootProblem::kBadSyntax:
+            return QStringLiteral("The access method is not closed with \":\". ") + formatHint();
+        case CvsRootProblem::kUnknownMethod:
             return QStringLiteral(
-                "Do not put a password in the CVSROOT; \"cvs login\" keeps it for you.");
-        }
-        if (user.contains(u'@')) {
-            return QStringLiteral("\"%1\" is not a valid user name. ").arg(user) + formatHint();
-        }
-        rest = rest.mid(at + 1);
-    }
-
-    const qsizetype colon = rest.indexOf(u':');
-    if (colon < 0) {
-        return QStringLiteral(
-                   "The CVSROOT has no \":\" between the host and the repository path. ") +
-               formatHint();
-    }
-    const QString host = rest.left(colon);
-    if (host.isEmpty()) {
-        return QStringLiteral("The CVSROOT names no host. ") + formatHint();
-    }
-    for (QChar c : host) {
-        if (!isHostChar(c)) {
-            return QStringLiteral("\"%1\" is not a valid host name. ").arg(host) + formatHint();
-        }
-    }
-
-    const QString afterHost = rest.mid(colon + 1);
-    const qsizetype slash = afterHost.indexOf(u'/');
-    if (slash < 0) {
-        return QStringLiteral(
-                   "The repository path after the host must be absolute (start with \"/\"). ") +
-               formatHint();
-    }
-    const QString port = afterHost.left(slash);
-    if (!port.isEmpty()) {
-        bool ok = false;
-        const int number = port.toInt(&ok);
-        if (!ok || number < 1 || number > 65535 || port.startsWith(u'+')) {
+                       "\"%1\" is not a CVS access method. Use one of: local, fork, ext, "
+                       "extssh, server, pserver, gserver, kserver.")
+                .arg(method);
+        case CvsRootProblem::kBadOption:
             return QStringLiteral(
-                       "\"%1\" is not a valid port number; use 1 to 65535, or leave it out.")
-                .arg(port);
-        }
+                "An option after the access method is unknown, has no value or a wrong "
+                "one, or does not fit the method. The options are proxy and proxyport "
+                "(pserver and gserver only), CVS_RSH, CVS_SERVER and Redirect.");
+        case CvsRootProblem::kNoPath:
+        case CvsRootProblem::kRelativePath:
+            if (local) {
+                return QStringLiteral(
+                           "A :%1: repository must be an absolute path, for example "
+                           ":%1:/var/lib/cvsroot.")
+                    .arg(method);
+            }
+            if (method.isEmpty() && !root.contains(u':')) {
+                return QStringLiteral(
+                           "\"%1\" is neither an absolute path nor a remote repository. ")
+                           .arg(root) +
+                       formatHint();
+            }
+            return QStringLiteral(
+                       "The repository path after the host must be absolute (start with "
+                       "\"/\"). ") +
+                   formatHint();
+        case CvsRootProblem::kBadPort:
+            return QStringLiteral(
+                "The port is not a valid port number; use 1 to 65535, or leave it out.");
+        case CvsRootProblem::kPortNotAllowed:
+            return QStringLiteral(
+                "Only the pserver, gserver, kserver and extssh methods take a port; leave it "
+                "out.");
+        case CvsRootProblem::kPasswordNotAllowed:
+            break;  // below, as for pserver
+        case CvsRootProblem::kMissingHost:
+            return QStringLiteral("The CVSROOT names no host. ") + formatHint();
+        case CvsRootProblem::kBadHost:
+            return QStringLiteral(
+                       "The host is not a valid host name: letters, digits and hyphens, in "
+                       "parts separated by dots. ") +
+                   formatHint();
     }
-    if (afterHost.size() == slash + 1) {
-        return QStringLiteral("The CVSROOT names no repository path after the host. ") +
-               formatHint();
-    }
-    return std::nullopt;
+    return QStringLiteral("Do not put a password in the CVSROOT; \"cvs login\" keeps it for you.");
 }
 
 }  // namespace
@@ -143,44 +138,18 @@ std::optional<QString> checkCvsRoot(const QString& root) {
     if (root.isEmpty()) {
         return std::nullopt;  // no default repository
     }
-    for (QChar c : root) {
-        if (c.isSpace()) {
-            return QStringLiteral("The CVSROOT must not contain spaces. ") + formatHint();
-        }
+    const QByteArray bytes = root.toUtf8();
+    CvsRootProblem problem = CvsRootProblem::kNone;
+    const std::optional<CvsRoot> parsed =
+        ParseCvsRoot(std::string_view(bytes.constData(), size_t(bytes.size())), &problem);
+    if (!parsed) {
+        return describeProblem(root, problem);
     }
-    if (root.startsWith(u'/')) {
-        return std::nullopt;
+    // A stored setting is no place for a password, although cvs would read one.
+    if (!parsed->password.empty()) {
+        return describeProblem(root, CvsRootProblem::kPasswordNotAllowed);
     }
-    if (!root.startsWith(u':')) {
-        // "[user@]host:/path" is the old spelling of an :ext: root.
-        if (root.contains(u':')) {
-            return checkRemoteLocation(root);
-        }
-        return QStringLiteral("\"%1\" is neither an absolute path nor a remote repository. ")
-                   .arg(root) +
-               formatHint();
-    }
-
-    const qsizetype end = root.indexOf(u':', 1);
-    if (end < 0) {
-        return QStringLiteral("The access method is not closed with \":\". ") + formatHint();
-    }
-    const QString method = root.mid(1, end - 1);
-    const QString location = root.mid(end + 1);
-    if (localMethods().contains(method)) {
-        if (!location.startsWith(u'/')) {
-            return QStringLiteral(
-                       "A :%1: repository must be an absolute path, for example "
-                       ":%1:/var/lib/cvsroot.")
-                .arg(method);
-        }
-        return std::nullopt;
-    }
-    if (!remoteMethods().contains(method)) {
-        return QStringLiteral("\"%1\" is not a CVS access method. Use one of: %2.")
-            .arg(method, (localMethods() + remoteMethods()).join(QStringLiteral(", ")));
-    }
-    return checkRemoteLocation(location);
+    return std::nullopt;
 }
 
 std::optional<QString> checkCompression(int level) {

@@ -279,6 +279,18 @@ TEST_F(CliTest, NamesWithControlCharactersStayOnOneLineAndOtherBytesAreLeftAsThe
 // ---------------------------------------------------------------------------------------------
 // Refusals
 
+// What zendra-cvs says of a NEWROOT that cvs cannot use, after "zendra-cvs: ".
+std::string NotACvsRoot(const std::string& why) {
+    return "NEWROOT is no CVSROOT that cvs can use: " + why +
+           "\n"
+           "A CVSROOT takes one of these forms:\n"
+           "  :method[;option=value...]:[[user][:password]@]host[:[port]]/path\n"
+           "      (method pserver, gserver, kserver, ext, extssh or server)\n"
+           "  [user@]host:/path\n"
+           "  :local:/path or :fork:/path\n"
+           "  /path\n";
+}
+
 TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
     MakeWorkingCopy();
     MakeDirs(dir / "plain");
@@ -299,6 +311,13 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"set-root", " \t ", "wc"}, "You must define new CVSROOT\n"},
         {{"set-root", "a\nb", "wc"},
          "a CVSROOT is one line of text: NEWROOT holds a control character\n"},
+        {{"set-root", "foo bar", "wc"}, NotACvsRoot("the repository path is not absolute")},
+        {{"set-root", "-n", " :pserver:anon@new.example.org:x/cvs", "wc"},
+         NotACvsRoot("the port is not a number from 1 to 65535")},
+        {{"set-root", "--from", kOld, ":ext:me:secret@new.example.org:/cvs", "wc"},
+         NotACvsRoot("only pserver takes a password")},
+        {{"set-root", ":nosuch:new.example.org:/cvs", "wc"},
+         NotACvsRoot("the method is none of those cvs knows")},
         {{"set-root", "--from", "", kNew, "wc"}, "--from needs the CVSROOT to replace\n"},
         {{"set-root", "--from", kOld, kNew, "missing"},
          "You specifiy not existing folder, please change it:\nmissing\n"},
@@ -331,6 +350,22 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         }
         EXPECT_EQ(TreeState(top), before);
     }
+}
+
+TEST_F(CliTest, AnOldRootThatCvsCannotUseIsStillMatchedAndReplaced) {
+    MakeWorkingCopy();
+    WriteFile(dir / "wc/CVS/Root", "old junk\n");
+    WriteFile(dir / "wc/a/CVS/Root", "old junk\n");
+    ProgramResult run = Run({"set-root", "-q", kNew, "wc"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir / "wc/CVS/Root"), kNew);
+    EXPECT_EQ(ReadFile(dir / "wc/a/CVS/Root"), kNew);
+
+    WriteFile(dir / "wc/b/CVS/Root", "other junk\n");
+    run = Run({"set-root", "-q", "--from", "other junk\n", "/srv/cvs", "wc"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir / "wc/b/CVS/Root"), "/srv/cvs");
+    EXPECT_EQ(ReadFile(dir / "wc/CVS/Root"), kNew);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -188,6 +188,22 @@ TEST_F(CliWin32Test, EachCommandPrintsItsLinesAndExitsWithItsStatus) {
          false,
          true,
          true},
+        {{"set-root", "foo bar", "wc"},
+         nullptr,
+         2,
+         {},
+         "zendra-cvs: NEWROOT is no CVSROOT that cvs can use: the repository path is not "
+         "absolute\r\n"
+         "A CVSROOT takes one of these forms:\r\n"
+         "  :method[;option=value...]:[[user][:password]@]host[:[port]]/path\r\n"
+         "      (method pserver, gserver, kserver, ext, extssh or server)\r\n"
+         "  [user@]host:/path\r\n"
+         "  :local:/path or :fork:/path\r\n"
+         "  /path\r\n"
+         "  C:\\path or C:/path\r\n",
+         false,
+         true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
@@ -208,6 +224,17 @@ TEST_F(CliWin32Test, EachCommandPrintsItsLinesAndExitsWithItsStatus) {
         if (!c.rootsChanged && c.mainLeft && c.aLeft) {
             EXPECT_EQ(TreeState(dir / "wc"), before);
         }
+    }
+}
+
+TEST_F(CliWin32Test, ARootOnADriveIsACvsroot) {
+    for (const std::string root : {"C:\\cvs\\repo", ":local:D:/cvs"}) {
+        SCOPED_TRACE(root);
+        MakeWorkingCopy();
+        const Result run = RunProgram({"set-root", "-q", root, "wc"}, dir.path());
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_EQ(ReadFile(dir / "wc/CVS/Root"), root);
+        EXPECT_EQ(ReadFile(dir / "wc/a/CVS/Root"), root);
     }
 }
 

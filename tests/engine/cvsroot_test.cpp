@@ -3,69 +3,72 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cvsroot.h"
 #include "disk.h"
+#include "test.h"
 
 namespace zendra {
 namespace {
 
+// Roots cvs takes, with their parts.
+struct Accepted {
+    std::string text, method, user, password, host, port, path;
+};
+const Accepted kAccepted[] = {
+    // Remote methods, with and without user, password and port.
+    {":pserver:anon@cvs.example.org:/cvsroot", "pserver", "anon", "", "cvs.example.org", "",
+     "/cvsroot"},
+    {":pserver:anon:secret@h:2401/srv/cvs", "pserver", "anon", "secret", "h", "2401", "/srv/cvs"},
+    {":pserver:u:p:x@h:/r", "pserver", "u", "p:x", "h", "", "/r"},  // the first ':' splits
+    {":pserver::pw@h:/r", "pserver", "", "pw", "h", "", "/r"},
+    {":pserver:@h:/r", "pserver", "", "", "h", "", "/r"},
+    {":pserver:h:/r", "pserver", "", "", "h", "", "/r"},
+    {":pserver:h/r", "pserver", "", "", "h", "", "/r"},  // the colon before the path is optional
+    {":pserver:h:0022/r", "pserver", "", "", "h", "0022", "/r"},
+    {":pserver:h:65535/r", "pserver", "", "", "h", "65535", "/r"},
+    {":pserver:u@h:/r@x:y/z", "pserver", "u", "", "h", "", "/r@x:y/z"},  // the path as it is
+    {":pserver:h:/r with blank", "pserver", "", "", "h", "", "/r with blank"},
+    {":pserver:h.:/r", "pserver", "", "", "h.", "", "/r"},
+    {":pserver:10.0.0.1:/r", "pserver", "", "", "10.0.0.1", "", "/r"},
+    {":pserver:a-b.C0:/r", "pserver", "", "", "a-b.C0", "", "/r"},
+    {":PSERVER:u@h:/r", "pserver", "u", "", "h", "", "/r"},  // methods ignore case
+    {":PServer:u@h:/r", "pserver", "u", "", "h", "", "/r"},
+    {":gserver:u@h:2401/r", "gserver", "u", "", "h", "2401", "/r"},
+    {":kserver:u@h:/r", "kserver", "u", "", "h", "", "/r"},
+    {":ext:u@h:/r", "ext", "u", "", "h", "", "/r"},
+    {":ext:h/r", "ext", "", "", "h", "", "/r"},
+    {":extssh:u@h:22/r", "extssh", "u", "", "h", "22", "/r"},
+    {":server:h:/r", "server", "", "", "h", "", "/r"},
+    // Options.
+    {":pserver;proxy=px;proxyport=8080:u@h:/r", "pserver", "u", "", "h", "", "/r"},
+    {":gserver;PROXY=px:u@h:/r", "gserver", "u", "", "h", "", "/r"},
+    {":ext;CVS_RSH=ssh;CVS_SERVER=/usr/bin/cvs:u@h:/r", "ext", "u", "", "h", "", "/r"},
+    {":pserver;Redirect=no:h:/r", "pserver", "", "", "h", "", "/r"},
+    {":pserver;;cvs_rsh=x;:h:/r", "pserver", "", "", "h", "", "/r"},
+    {":;pserver:h:/r", "pserver", "", "", "h", "", "/r"},
+    // The path as cvs keeps it.
+    {":pserver:h:/r/", "pserver", "", "", "h", "", "/r"},
+    {":pserver:h:/r//.", "pserver", "", "", "h", "", "/r/"},
+    {":pserver:h:/", "pserver", "", "", "h", "", "/"},
+    // The implied remote form.
+    {"host:/r", "", "", "", "host", "", "/r"},  // one letter would be a drive on Windows
+    {"user@cvs.example.org:/srv/cvs", "", "user", "", "cvs.example.org", "", "/srv/cvs"},
+    {"@h:/r", "", "", "", "h", "", "/r"},
+    // Local.
+    {":local:/srv/cvs", "local", "", "", "", "", "/srv/cvs"},
+    {":LOCAL:/srv/cvs/", "local", "", "", "", "", "/srv/cvs"},
+    {":fork:/srv/cvs", "fork", "", "", "", "", "/srv/cvs"},
+    {":local;CVS_SERVER=x:/srv/cvs", "local", "", "", "", "", "/srv/cvs"},
+    {"/srv/cvs", "", "", "", "", "", "/srv/cvs"},
+    {"/srv/c:v@s", "", "", "", "", "", "/srv/c:v@s"},
+    {"/", "", "", "", "", "", "/"},
+    {"/a b", "", "", "", "", "", "/a b"},
+};
+
 TEST(CvsRoot, TakesEveryFormCvsTakesWithItsParts) {
-    struct Case {
-        std::string text, method, user, password, host, port, path;
-    } cases[] = {
-        // Remote methods, with and without user, password and port.
-        {":pserver:anon@cvs.example.org:/cvsroot", "pserver", "anon", "", "cvs.example.org", "",
-         "/cvsroot"},
-        {":pserver:anon:secret@h:2401/srv/cvs", "pserver", "anon", "secret", "h", "2401",
-         "/srv/cvs"},
-        {":pserver:u:p:x@h:/r", "pserver", "u", "p:x", "h", "", "/r"},  // the first ':' splits
-        {":pserver::pw@h:/r", "pserver", "", "pw", "h", "", "/r"},
-        {":pserver:@h:/r", "pserver", "", "", "h", "", "/r"},
-        {":pserver:h:/r", "pserver", "", "", "h", "", "/r"},
-        {":pserver:h/r", "pserver", "", "", "h", "",
-         "/r"},  // the colon before the path is optional
-        {":pserver:h:0022/r", "pserver", "", "", "h", "0022", "/r"},
-        {":pserver:h:65535/r", "pserver", "", "", "h", "65535", "/r"},
-        {":pserver:u@h:/r@x:y/z", "pserver", "u", "", "h", "", "/r@x:y/z"},  // the path as it is
-        {":pserver:h:/r with blank", "pserver", "", "", "h", "", "/r with blank"},
-        {":pserver:h.:/r", "pserver", "", "", "h.", "", "/r"},
-        {":pserver:10.0.0.1:/r", "pserver", "", "", "10.0.0.1", "", "/r"},
-        {":pserver:a-b.C0:/r", "pserver", "", "", "a-b.C0", "", "/r"},
-        {":PSERVER:u@h:/r", "pserver", "u", "", "h", "", "/r"},  // methods ignore case
-        {":PServer:u@h:/r", "pserver", "u", "", "h", "", "/r"},
-        {":gserver:u@h:2401/r", "gserver", "u", "", "h", "2401", "/r"},
-        {":kserver:u@h:/r", "kserver", "u", "", "h", "", "/r"},
-        {":ext:u@h:/r", "ext", "u", "", "h", "", "/r"},
-        {":ext:h/r", "ext", "", "", "h", "", "/r"},
-        {":extssh:u@h:22/r", "extssh", "u", "", "h", "22", "/r"},
-        {":server:h:/r", "server", "", "", "h", "", "/r"},
-        // Options.
-        {":pserver;proxy=px;proxyport=8080:u@h:/r", "pserver", "u", "", "h", "", "/r"},
-        {":gserver;PROXY=px:u@h:/r", "gserver", "u", "", "h", "", "/r"},
-        {":ext;CVS_RSH=ssh;CVS_SERVER=/usr/bin/cvs:u@h:/r", "ext", "u", "", "h", "", "/r"},
-        {":pserver;Redirect=no:h:/r", "pserver", "", "", "h", "", "/r"},
-        {":pserver;;cvs_rsh=x;:h:/r", "pserver", "", "", "h", "", "/r"},
-        {":;pserver:h:/r", "pserver", "", "", "h", "", "/r"},
-        // The path as cvs keeps it.
-        {":pserver:h:/r/", "pserver", "", "", "h", "", "/r"},
-        {":pserver:h:/r//.", "pserver", "", "", "h", "", "/r/"},
-        {":pserver:h:/", "pserver", "", "", "h", "", "/"},
-        // The implied remote form.
-        {"h:/r", "", "", "", "h", "", "/r"},
-        {"user@cvs.example.org:/srv/cvs", "", "user", "", "cvs.example.org", "", "/srv/cvs"},
-        {"@h:/r", "", "", "", "h", "", "/r"},
-        // Local.
-        {":local:/srv/cvs", "local", "", "", "", "", "/srv/cvs"},
-        {":LOCAL:/srv/cvs/", "local", "", "", "", "", "/srv/cvs"},
-        {":fork:/srv/cvs", "fork", "", "", "", "", "/srv/cvs"},
-        {":local;CVS_SERVER=x:/srv/cvs", "local", "", "", "", "", "/srv/cvs"},
-        {"/srv/cvs", "", "", "", "", "", "/srv/cvs"},
-        {"/srv/c:v@s", "", "", "", "", "", "/srv/c:v@s"},
-        {"/", "", "", "", "", "", "/"},
-        {"/a b", "", "", "", "", "", "/a b"},
-    };
-    for (const Case& c : cases) {
+    for (const Accepted& c : kAccepted) {
         CvsRootProblem problem = CvsRootProblem::kEmpty;
         const std::optional<CvsRoot> root = ParseCvsRoot(c.text, &problem);
         ASSERT_TRUE(root) << c.text << ": " << CvsRootProblemText(problem);
@@ -79,13 +82,15 @@ TEST(CvsRoot, TakesEveryFormCvsTakesWithItsParts) {
     }
 }
 
-TEST(CvsRoot, RefusesWhatCvsRefusesAndSaysWhy) {
+// Texts cvs does not take as roots, and why.
+struct Refused {
+    std::string text;
+    CvsRootProblem problem;
+};
+std::vector<Refused> RefusedRoots() {
     using P = CvsRootProblem;
     const std::string longLabel(64, 'a');
-    struct Case {
-        std::string text;
-        CvsRootProblem problem;
-    } cases[] = {
+    return {
         {"", P::kEmpty},
         {":pserver:h:/r\n", P::kLineBreak},
         {":pserver:h:/r\r\n", P::kLineBreak},
@@ -121,7 +126,7 @@ TEST(CvsRoot, RefusesWhatCvsRefusesAndSaysWhy) {
         {" :pserver:h:/r", P::kBadPort},  // a blank before the method: the implied form
         {":local:rel", P::kRelativePath},
         {":fork:rel", P::kRelativePath},
-        {":local:h:/r", P::kRelativePath},  // no host for a local method
+        {":local:host:/r", P::kRelativePath},  // no host for a local method
         {":fork:u@/r", P::kRelativePath},
         {"C:\\cvs\\repo", P::kRelativePath},  // no drives on this platform (on Windows, taken)
         {":pserver:u@h:x/r", P::kBadPort},
@@ -156,7 +161,10 @@ TEST(CvsRoot, RefusesWhatCvsRefusesAndSaysWhy) {
         {":pserver:u@" + longLabel + ":/r", P::kBadHost},
         {"foo bar:/r", P::kBadHost},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(CvsRoot, RefusesWhatCvsRefusesAndSaysWhy) {
+    for (const Refused& c : RefusedRoots()) {
         if (kDrivePaths && c.text.starts_with("C:")) continue;
         CvsRootProblem problem = CvsRootProblem::kNone;
         EXPECT_FALSE(ParseCvsRoot(c.text, &problem)) << c.text;
@@ -165,6 +173,41 @@ TEST(CvsRoot, RefusesWhatCvsRefusesAndSaysWhy) {
         EXPECT_FALSE(ParseCvsRoot(c.text)) << c.text;  // without a problem to set
     }
 }
+
+#ifndef _WIN32
+// Debian's cvs, where it is installed, calls each refused root a bad CVSROOT, and takes each
+// accepted one that it can try without the network: the local ones, and ext and the implied form
+// with CVS_RSH a program that fails at once.
+TEST(CvsRoot, DebiansCvsRefusesAndTakesTheSameRoots) {
+    const std::string cvs = test::Sh("command -v cvs");
+    if (cvs.empty() || cvs.ends_with("<failed>")) GTEST_SKIP() << "no cvs client";
+    test::TempDir home;
+    test::ProgramOptions options;
+    options.workDir = home.path();
+    options.environment =
+        std::vector<std::string>{"HOME=" + home.path(), "PATH=/usr/bin:/bin", "CVS_RSH=/bin/false",
+                                 "CVS_PASSFILE=" + (home / ".cvspass")};
+    auto cvsSays = [&](const std::string& root) {
+        return test::RunProgram({cvs.substr(0, cvs.find('\n')), "-f", "-d", root, "rls"}, options)
+            .err;
+    };
+
+    for (const Refused& c : RefusedRoots()) {
+        // A line break is no fault to cvs -d, only in a Root file, whose first line alone counts;
+        // cvs would read "foo/bar" as the host "foo".
+        if (c.problem == CvsRootProblem::kLineBreak || c.text == "foo/bar") continue;
+        EXPECT_NE(cvsSays(c.text).find("Bad CVSROOT"), std::string::npos) << c.text;
+    }
+    for (const Accepted& c : kAccepted) {
+        const bool local = c.method == "local" || c.method == "fork" || c.host.empty();
+        const bool shell =
+            (c.method == "ext" || c.method.empty()) && c.text.find("CVS_RSH") == std::string::npos;
+        if (!local && !shell) continue;
+        const std::string said = cvsSays(c.text);
+        EXPECT_EQ(said.find("Bad CVSROOT"), std::string::npos) << c.text << ": " << said;
+    }
+}
+#endif
 
 TEST(CvsRoot, TakesDrivePathsWhereThePlatformHasDrives) {
     struct Case {

@@ -20,7 +20,7 @@ using AccessibilityTest = GuiTest;
 
 TEST_F(AccessibilityTest, EveryControlOfEveryPageHasANameAndTheButtonsADescription) {
     const std::string w = tmp / "wc";
-    WriteFile(w + "/CVS/Root", "old\n");
+    WriteFile(w + "/CVS/Root", "/old\n");
     std::vector<std::string> heard;
     auto listen = [&] {
         for (QWidget* control : dlg->m_pageControls)

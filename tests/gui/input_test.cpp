@@ -91,6 +91,90 @@ TEST_F(InputTest, ABlankNewRootIsRefusedOnThePageAndNothingIsWritten) {
     EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), "old\n");
 }
 
+TEST_F(InputTest, ARootThatCvsCannotUseIsRefusedOnThePageWithTheFormsAndNothingIsWritten) {
+    const std::string old = ":pserver:anon@old.example.org:/cvs";
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", old + "\n");
+    WriteFile(w + "/sub/CVS/Root", old + "\n");
+    Start(w, 0);
+    const std::vector<int> ids = PageIds(*dlg);
+    ClickIntoEdit();
+
+    TypeOver("foo bar");
+    PressKey(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(ExpectOneErrorBox(
+        "The new CVSROOT cannot be used by cvs: the repository path is not absolute.\n"
+        "\n"
+        "A CVSROOT takes one of these forms:\n"
+        "  :method[;option=value...]:[[user][:password]@]host[:[port]]/path\n"
+        "      (method pserver, gserver, kserver, ext, extssh or server)\n"
+        "  [user@]host:/path\n"
+        "  :local:/path or :fork:/path\n"
+        "  /path"));
+    EXPECT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_pLog, nullptr);
+    EXPECT_EQ(PageIds(*dlg), ids);
+    EXPECT_EQ(dlg->m_pInputEdit->text(), "foo bar");
+
+    struct Case {
+        const char* typed;
+        const char* why;
+    } cases[] = {
+        {"relative/path", "the repository path is not absolute"},
+        {" :pserver:anon@new.example.org:x/cvs ", "the port is not a number from 1 to 65535"},
+        {":ext:anon@new.example.org:2401/cvs",
+         "only pserver, gserver, kserver and extssh take a port"},
+        {":sspi:new.example.org:/cvs", "the method is none of those cvs knows"},
+        {":pserver:anon@/cvs", "the host is missing"},
+        {":pserver:anon@new_host:/cvs", "the host is not a host name"},
+        {":pserver:anon@new.example.org", "the repository path is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Prompts::reset();
+        TypeOver(c.typed);
+        PressKey(Qt::Key_Return);
+        ASSERT_EQ(Prompts::shown().size(), 1u);
+        EXPECT_TRUE(Prompts::shown()[0].text.startsWith(
+            QStringLiteral("The new CVSROOT cannot be used by cvs: ") + c.why + ".\n\n"))
+            << Prompts::shown()[0].text.toStdString();
+        EXPECT_EQ(Prompts::shown()[0].caption, "error");
+        EXPECT_EQ(dlg->m_nStep, 1);
+        EXPECT_EQ(dlg->m_pInputEdit->text(), c.typed);
+    }
+
+    EXPECT_EQ(dlg->m_strNewRoot, old);
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), old + "\n");
+    EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), old + "\n");
+
+    // Corrected, it is taken.
+    Prompts::reset();
+    TypeOver(":pserver:anon@new.example.org:2401/srv/cvs");
+    PressKey(Qt::Key_Return);
+    EXPECT_TRUE(Prompts::shown().empty());
+    ASSERT_EQ(dlg->m_nStep, 2);
+    EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), ":pserver:anon@new.example.org:2401/srv/cvs");
+}
+
+TEST_F(InputTest, ACurrentRootThatCvsCannotUseIsShownAndReplacedAsItIs) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", "old junk\n");
+    WriteFile(w + "/sub/CVS/Root", "old junk\r\n");
+    WriteFile(w + "/other/CVS/Root", "old\n");
+    Start(w, 0);
+    EXPECT_EQ(dlg->m_pInputEdit->text(), "old junk");
+    EXPECT_EQ(dlg->m_strCurrentRoot, "old junk\n");
+
+    ClickIntoEdit();
+    TypeOver("/srv/cvs");
+    PressKey(Qt::Key_Return);
+    EXPECT_TRUE(Prompts::shown().empty());
+    ASSERT_EQ(dlg->m_nStep, 2);
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/srv/cvs");
+    EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), "/srv/cvs");
+    EXPECT_EQ(ReadFile(w + "/other/CVS/Root"), "old\n");
+}
+
 TEST_F(InputTest, TheNewRootIsTakenWithoutItsLeadingAndTrailingWhiteSpace) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", " old \n");
@@ -142,11 +226,11 @@ TEST_F(InputTest, AnEditedRootThatIsNotUtf8KeepsTheBytesTheUserLeftAlone) {
     QTest::keyClick(edit, Qt::Key_Home);
     for (int i = 0; i < 7; ++i)  // ":local:"
         QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, ":ext:");
+    QTest::keyClicks(edit, ":ext:host");
     PressKey(Qt::Key_Return);
 
     ASSERT_EQ(dlg->m_nStep, 2);
-    EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:/home/jos\xE9/cvs2");
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:host/home/jos\xE9/cvs2");
 }
 
 TEST_F(InputTest, AFolderNameThatIsNotUtf8IsTakenBackAsTheSameBytes) {

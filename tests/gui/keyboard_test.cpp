@@ -114,7 +114,7 @@ TEST_P(KeyTest, NextOnTheOperationPageStartsTheCleanup) {
 
 TEST_P(KeyTest, BackOnTheRootPageGoesBackWithoutChangingTheRoot) {
     const std::string w = ShowRootPage();
-    dlg->m_pInputEdit->setText("new");
+    dlg->m_pInputEdit->setText("/new");
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
@@ -125,24 +125,24 @@ TEST_P(KeyTest, BackOnTheRootPageGoesBackWithoutChangingTheRoot) {
 
 TEST_P(KeyTest, NextOnTheRootPageChangesTheRoot) {
     const std::string w = ShowRootPage();
-    dlg->m_pInputEdit->setText("new");
+    dlg->m_pInputEdit->setText("/new");
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdNext));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_EQ(dlg->m_nStep, 2);
-    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new");
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
 }
 
 TEST_P(KeyTest, ExitOnTheRootPageAsksAndNoLeavesTheRootAsItWas) {
     const std::string w = ShowRootPage();
-    dlg->m_pInputEdit->setText("new");
+    dlg->m_pInputEdit->setText("/new");
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdExit));
     Prompts::setNextAnswer(QMessageBox::No);
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
     EXPECT_EQ(dlg->m_nStep, 1);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), "new");
+    EXPECT_EQ(dlg->m_pInputEdit->text(), "/new");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
 }
 
@@ -230,10 +230,10 @@ TEST_F(KeyboardTest, AFocusedButtonIsTheDefaultOnlyWhileItHasTheFocus) {
     QTest::mouseClick(dlg->m_pInputEdit, Qt::LeftButton);
     EXPECT_TRUE(next->isDefault());
     EXPECT_FALSE(Button(*dlg, CToolsDlg::kIdBack)->isDefault());
-    dlg->m_pInputEdit->setText("new");
+    dlg->m_pInputEdit->setText("/new");
     PressKey(Qt::Key_Enter);
     EXPECT_EQ(dlg->m_nStep, 2);
-    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new");
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
     EXPECT_TRUE(Prompts::shown().empty());
 }
 

@@ -252,7 +252,7 @@ TEST_F(PageTest, StopButtonStandsInTheBottomRowOnlyWhileTheRunGoesOn) {
 TEST_F(PageTest, TabReachesOnlyTheOperationListAndTheTemplateButtons) {
     EXPECT_EQ(TabStops(*dlg), (std::set<QString>{"ctl1004", "ctl1007", "ctl1002"}));
 
-    Start(MakeWorkingCopy(tmp, "root\n"), 0);
+    Start(MakeWorkingCopy(tmp, "/root\n"), 0);
     EXPECT_EQ(TabStops(*dlg), (std::set<QString>{"ctl1006", "ctl1007", "ctl1002"}));
 
     Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();  // the run

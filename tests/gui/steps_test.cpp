@@ -93,7 +93,7 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
     Start(w, 0);
     ASSERT_EQ(dlg->m_nStep, 1);
     EXPECT_EQ(dlg->m_pInputEdit->text(), "old");
-    dlg->m_pInputEdit->setText("new:root");
+    dlg->m_pInputEdit->setText("new:/root");
 
     std::string titleDuringRun, buttonsDuringRun;
     dlg->onPump = [&](int call) {
@@ -112,15 +112,15 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
                   Verdict("Error", w + "/c/CVS/Root") + Folder(w + "/c/d") + Folder(w + "/mycvs") +
                   Verdict("Modified", w + "/mycvs/Root") + Verdict("Modified", w + "/CVS/Root") +
                   ChangeSummary(3, 1, 1));
-    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:root");
-    EXPECT_EQ(ReadFile(w + "/a/CVS/Root"), "new:root");
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:/root");
+    EXPECT_EQ(ReadFile(w + "/a/CVS/Root"), "new:/root");
     EXPECT_EQ(ReadFile(w + "/b/CVS/Root"), "other\n");
     EXPECT_EQ(ReadFile(w + "/c/CVS/Root"), "old\n");
-    EXPECT_EQ(ReadFile(w + "/mycvs/Root"), "new:root");
+    EXPECT_EQ(ReadFile(w + "/mycvs/Root"), "new:/root");
     EXPECT_EQ(dlg->m_nDone, 3);
     EXPECT_EQ(dlg->m_nSkipped, 1);
     EXPECT_EQ(dlg->m_nErrors, 1);
-    EXPECT_EQ(dlg->m_strCurrentRoot, "new:root");
+    EXPECT_EQ(dlg->m_strCurrentRoot, "new:/root");
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
     EXPECT_EQ(dlg->m_nStep, 2);
 
@@ -129,10 +129,10 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
     EXPECT_EQ(dlg->m_nStep, 1);
     EXPECT_EQ(dlg->m_strTitle, "Change CVSROOT (server binding) (prepare)");
     EXPECT_EQ(ButtonStates(*dlg), "1 1 1");
-    EXPECT_EQ(dlg->m_pInputEdit->text(), "new:root");
+    EXPECT_EQ(dlg->m_pInputEdit->text(), "new:/root");
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->m_pageControls[1]->objectName().mid(3).toInt())->text(),
-              "new:root");
-    EXPECT_EQ(dlg->m_strCurrentRoot, "new:root");
+              "new:/root");
+    EXPECT_EQ(dlg->m_strCurrentRoot, "new:/root");
 
     Button(*dlg, CToolsDlg::kIdBack)->click();
     EXPECT_EQ(dlg->m_nStep, 0);
@@ -281,7 +281,7 @@ TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
         WriteFile(w + "/m" + std::to_string(100 + i) + "/CVS/Root", "old\n");
 
     Start(w, 0);
-    dlg->m_pInputEdit->setText("new:root");
+    dlg->m_pInputEdit->setText("new:/root");
     dlg->onPump = [&](int) {
         if (dlg->m_nDone == 20 && !dlg->m_bStop) {
             Prompts::setNextAnswer(QMessageBox::Yes);
@@ -296,14 +296,14 @@ TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
     dlg->onPump = nullptr;
     Button(*dlg, CToolsDlg::kIdBack)->click();
     EXPECT_EQ(dlg->m_pInputEdit->text(), "old");
-    dlg->m_pInputEdit->setText("new:root");
+    dlg->m_pInputEdit->setText("new:/root");
     Button(*dlg, CToolsDlg::kIdNext)->click();
 
     EXPECT_EQ(dlg->m_nDone, 41);
     EXPECT_EQ(dlg->m_nSkipped, 20);
-    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:root");
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:/root");
     for (int i = 0; i < 60; ++i)
-        EXPECT_EQ(ReadFile(w + "/m" + std::to_string(100 + i) + "/CVS/Root"), "new:root") << i;
+        EXPECT_EQ(ReadFile(w + "/m" + std::to_string(100 + i) + "/CVS/Root"), "new:/root") << i;
     const std::string end = Verdict("Modified", w + "/CVS/Root") + ChangeSummary(41, 20, 0);
     EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - end.size()), end);
 }
@@ -376,10 +376,10 @@ TEST_F(StepTest, ReturnInAnEditPressesNextEvenThoughThePageGoesWithIt) {
     // Only the press: the edit is gone by the time a key would be released.
     QTest::keyPress(dlg->m_pInputEdit, Qt::Key_Return);
     ASSERT_EQ(dlg->m_nStep, 1);
-    dlg->m_pInputEdit->setText("new");
+    dlg->m_pInputEdit->setText("/new");
     QTest::keyPress(dlg->m_pInputEdit, Qt::Key_Return);
     EXPECT_EQ(dlg->m_nStep, 2);
-    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new");
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
 }
 
 TEST_F(StepTest, BrowseFillsTheFolderEditOnlyWhenAFolderIsChosen) {

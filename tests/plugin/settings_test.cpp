@@ -60,7 +60,13 @@ TEST(CvsRootCheck, AcceptsLocalAndRemoteRoots) {
              ":ext:host:/path/with@sign",
              ":extssh:me@host-1.example.org:/cvs",
              ":server:host:/cvs",
-             ":gserver:host_name:/cvs",
+             ":gserver:host-name:/cvs",
+             ":PSERVER:cvs.example.org:/cvsroot",  // methods ignore case
+             ":pserver;proxy=proxy.example.org:host:/cvs",
+             "/var/lib/cvs root",       // cvs reads a blank in a path
+             ":pserver:@host:/x",       // no user: cvs takes the login name
+             ":pserver:us/er@host:/x",  // the path begins at the first "/": host "us"
+             ":pserver:host:/",
              ":kserver:10.0.0.1:/cvs",
              "me@host:/cvs",
              "host:/cvs",
@@ -76,26 +82,28 @@ TEST(CvsRootCheck, RefusesMalformedRootsWithAReason) {
     };
     const Case cases[] = {
         {"cvsroot", "neither an absolute path nor a remote repository"},
+        {"foo bar", "neither an absolute path nor a remote repository"},
         {"relative/path", "neither an absolute path nor a remote repository"},
-        {"/var/lib/cvs root", "must not contain spaces"},
-        {":pserver:ho st:/x", "must not contain spaces"},
+        {":pserver:ho st:/x", "not a valid host name"},
         {":pserver", "not closed"},
         {":bogus:host:/x", "\"bogus\" is not a CVS access method"},
         {"::host:/x", "\"\" is not a CVS access method"},
         {":local:relative", "must be an absolute path"},
         {":fork:", "must be an absolute path"},
-        {":pserver:@host:/x", "user name"},
         {":pserver:user:secret@host:/x", "password"},
-        {":pserver:a@b@host:/x", "not a valid user name"},
-        {":pserver:us/er@host:/x", "not a valid host name"},
+        {":pserver:a@b@host:/x", "not a valid host name"},
+        {":gserver:host_name:/cvs", "not a valid host name"},
+        {":ext:user:pw@host:/x", "password"},
+        {":ext:host:2401/x", "take a port"},
+        {":pserver;bogus=1:host:/x", "option after the access method"},
+        {":ext;proxy=p:host:/x", "option after the access method"},
         {":pserver:user@:/x", "names no host"},
-        {":pserver:host", "no \":\" between the host"},
+        {":pserver:host", "must be absolute"},
         {":pserver:bad!host:/x", "not a valid host name"},
         {":pserver:host:cvsroot", "must be absolute"},
         {":pserver:host:99999/x", "not a valid port"},
         {":pserver:host:0/x", "not a valid port"},
         {":ext:host:abc/x", "not a valid port"},
-        {":pserver:host:/", "no repository path"},
         {"host:relative", "must be absolute"},
     };
     for (const Case& c : cases) {

@@ -5,7 +5,6 @@
 #include <array>
 
 #include "disk.h"
-#include "no_case.h"
 
 namespace zendra {
 namespace {
@@ -36,6 +35,13 @@ constexpr const Method& kImpliedMethod = kMethods[4];
 // The options cvs knows after a method, whatever the method.
 constexpr std::array<std::string_view, 5> kOptions{"proxy", "proxyport", "CVS_RSH", "CVS_SERVER",
                                                    "Redirect"};
+
+// Method and option names compare ignoring the case of ASCII letters.
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';

@@ -9,6 +9,7 @@
 //   :local:/path, :fork:/path    a repository on this machine, by an absolute path
 //   /path                        the same, without a method
 //   C:\path, C:/path             on Windows, a path with a drive, with or without :local:
+//                                (there "c:/path" is a drive, never the one-letter host "c")
 // The options are proxy and proxyport (pserver and gserver), CVS_RSH, CVS_SERVER and Redirect.
 // A host is a name of letters, digits and hyphens in dot-separated labels of at most 63
 // characters, none beginning or ending with a hyphen; a port a number from 1 to 65535.

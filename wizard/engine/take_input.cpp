@@ -58,6 +58,16 @@ std::optional<CToolsCore::Refusal> CToolsCore::TakeNewRoot(std::string typed) {
     typed.erase(0, std::min(typed.size(), typed.find_first_not_of(kWhiteSpace)));
     typed.erase(typed.find_last_not_of(kWhiteSpace) + 1);
     if (typed.empty()) return Refusal{"You must define new CVSROOT", "error"};
+    // Every Root file rewritten gets it: one that cvs cannot read would leave no folder usable.
+    CvsRootProblem problem = CvsRootProblem::kNone;
+    if (!ParseCvsRoot(typed, &problem)) {
+        std::string text = "The new CVSROOT cannot be used by cvs: ";
+        text += CvsRootProblemText(problem);
+        text += ".\n\n";
+        text += CvsRootForms();
+        text.pop_back();  // the last form's line end
+        return Refusal{std::move(text), "error", problem};
+    }
     m_strNewRoot = std::move(typed);
     return std::nullopt;
 }

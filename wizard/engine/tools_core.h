@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cvsroot.h"
 #include "disk.h"
 #include "no_case.h"
 #include "path_display.h"
@@ -56,6 +57,9 @@ public:
     struct Refusal {
         std::string text;  // bytes: a path in it stands as it is
         std::string caption;
+        // Set when a new root is refused for not being a CVSROOT; the text then says why and
+        // gives the forms a CVSROOT takes.
+        CvsRootProblem rootProblem = CvsRootProblem::kNone;
     };
 
     // Takes typed as the folder of a run of m_nOperation: m_strFolder becomes typed without its
@@ -67,7 +71,8 @@ public:
     // returns it without its trailing white space, as it is shown and offered as the new root.
     std::string ReadCurrentRoot();
 
-    // Takes typed as the new root, without the white space around it; refuses a blank one.
+    // Takes typed as the new root, without the white space around it; refuses a blank one, and
+    // one that cvs cannot read as a CVSROOT (ParseCvsRoot).
     std::optional<Refusal> TakeNewRoot(std::string typed);
 
     // Walks a folder tree depth first for the operation m_nOperation, writing one log line per
