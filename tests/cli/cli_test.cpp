@@ -284,6 +284,10 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
     MakeDirs(dir / "plain");
     WriteFile(dir / "file.txt", "x");
     MakeDirs(dir / "broken/CVS/Root");
+    // A CVS folder that is a link to one elsewhere, whose Root holds a line to be kept secret.
+    WriteFile(dir / "elsewhere/CVS/Root", "a line kept secret\n");
+    MakeDirs(dir / "linked");
+    ASSERT_EQ(symlink((dir / "elsewhere/CVS").c_str(), (dir / "linked/CVS").c_str()), 0);
     struct Case {
         std::vector<std::string> args;
         std::string err;  // all of standard error, or its start when it ends in "..."
@@ -296,6 +300,9 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"set-root", kNew, "plain"}, "You specify folder not managed by CVS:\nplain/cvs/root\n"},
         {{"set-root", kNew, "broken"},
          "Cannot read CVSROOT from:\nbroken/CVS/Root\nNot a regular file\n"},
+        {{"root", "linked"}, "Cannot read CVSROOT from:\nlinked/CVS/root\nIs a symbolic link\n"},
+        {{"set-root", kNew, "linked"},
+         "Cannot read CVSROOT from:\nlinked/CVS/root\nIs a symbolic link\n"},
         {{"set-root", " \t ", "wc"}, "You must define new CVSROOT\n"},
         {{"set-root", "a\nb", "wc"},
          "a CVSROOT is one line of text: NEWROOT holds a control character\n"},

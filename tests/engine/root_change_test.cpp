@@ -529,6 +529,37 @@ TEST_F(RootChangeTest, AFifoOrADeviceNamedRootIsNeverOpened) {
     EXPECT_EQ(core.m_nErrors, static_cast<int>(made.size()));
 }
 
+TEST_F(RootChangeTest, TheChosenFoldersOwnCvsFolderAndRootAreNeverReadThroughALink) {
+    TempDir outside;
+    WriteFile(outside / "CVS/Root", "a line kept secret\n");
+    MakeDirs(dir / "cvslink");
+    ASSERT_EQ(symlink((outside / "CVS").c_str(), (dir / "cvslink/CVS").c_str()), 0);
+    MakeDirs(dir / "rootlink/CVS");
+    ASSERT_EQ(symlink((outside / "CVS/Root").c_str(), (dir / "rootlink/CVS/Root").c_str()), 0);
+    struct Case {
+        const char* folder;
+        std::string shown;  // its Root's path: not looked for through the link
+    } cases[] = {
+        {"cvslink", dir / "cvslink/CVS/root"},
+        {"rootlink", dir / "rootlink/CVS/Root"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        core.m_nOperation = CToolsCore::kChangeRoot;
+        const std::optional<CToolsCore::Refusal> refusal = core.TakeFolder(dir / c.folder);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->text, "Cannot read CVSROOT from:\n" + c.shown + "\nIs a symbolic link");
+        EXPECT_EQ(core.ReadCurrentRoot(), "");
+        EXPECT_EQ(core.m_strCurrentRoot, "");
+        EXPECT_EQ(core.ResolveNoCase(dir / c.folder, core.m_strRootSubpath), c.shown);
+    }
+
+    // The folder itself may be reached through a link: its own Root is then read inside it.
+    WriteFile(outside / "wc/CVS/Root", oldRoot);
+    ASSERT_EQ(symlink((outside / "wc").c_str(), (dir / "wclink").c_str()), 0);
+    EXPECT_FALSE(core.TakeFolder(dir / "wclink"));
+    EXPECT_EQ(core.ReadCurrentRoot() + "\n", oldRoot);
+}
 #endif
 
 TEST_F(RootChangeTest, ARootThatCannotBeOpenedIsAnErrorAndNeverCompared) {
