@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "dry_run_disk.h"
 #include "recorder.h"
 
 namespace zendra::test {
@@ -50,6 +53,30 @@ TEST_F(CleanTest, ReportsAFailedDeletionAndGoesOn) {
     EXPECT_EQ(core.m_nErrors, 1);
     EXPECT_TRUE(Exists(dir / ".#.locked"));
     EXPECT_EQ(core.reasons, std::vector<std::string>{dir / ".#.locked: Permission denied"});
+}
+
+TEST_F(CleanTest, ATemporaryFileGoneSinceItWasListedIsPassedOverInSilence) {
+    // Removed by someone else between the listing and the deletion, for real and for a dry run.
+    for (const char* action : {"remove", "check remove"}) {
+        SCOPED_TRACE(action);
+        WriteFile(dir / ".#.gone", "x");
+        WriteFile(dir / ".#.here", "x");
+        disk.onAction = [&](const char* now, const std::string& path) {
+            if (std::string(now) == action && path == dir / ".#.gone") {
+                ASSERT_EQ(std::remove(path.c_str()), 0);
+            }
+        };
+        DryRunDisk dry(disk);
+        Recorder run(std::string(action) == "remove" ? static_cast<Disk*>(&disk) : &dry);
+
+        run.Run(1, top);
+
+        EXPECT_EQ(run.log, Folder(top) + Verdict("Deleted", dir / ".#.here"));
+        EXPECT_EQ(run.m_nDone, 1);
+        EXPECT_EQ(run.m_nErrors, 0);
+        EXPECT_FALSE(Exists(dir / ".#.gone"));
+        std::remove((dir / ".#.here").c_str());  // what the dry run left
+    }
 }
 
 TEST_F(CleanTest, FoldersThatCannotBeOpenedAreErrors) {

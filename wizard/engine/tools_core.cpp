@@ -140,6 +140,8 @@ void CToolsCore::ScanSubfolder(Folder& parent, const std::string& name, std::str
 
 void CToolsCore::DeleteTemporary(Folder& folder, const std::string& name, const std::string& path) {
     const std::error_code error = folder.Remove(name);
+    // One removed by someone else since it was listed is gone already: nothing to tell.
+    if (IsNotFound(error)) return;
     if (!error) {
         ++m_nDone;
         LogVerdict(Verdict::kDeleted, path);
