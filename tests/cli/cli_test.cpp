@@ -276,6 +276,30 @@ TEST_F(CliTest, NamesWithControlCharactersStayOnOneLineAndOtherBytesAreLeftAsThe
     EXPECT_FALSE(Exists(dir / "wc/caf\xe9/.#.t\tab"));
 }
 
+TEST_F(CliTest, NamesThatDifferNeverShowAlikeOnTheTerminalNorInTheLog) {
+    // Each pair: a name holding a control character or bytes that are not UTF-8, and one holding
+    // the very text of its escape.
+    const std::pair<std::string, std::string> pairs[] = {
+        {"a\nb", "a\\nb"}, {"c\x01", "c\\x01"}, {"d\xFF\xFE", "d\\xFF\\xFE"}};
+    for (const auto& [odd, escape] : pairs) {
+        WriteFile(dir / ("wc/" + odd + "/.#.t"), "x");
+        WriteFile(dir / ("wc/" + escape + "/.#.t"), "x");
+    }
+    const ProgramResult clean = Run({"clean", "--log", "clean.log", "wc"});
+
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(Cut(clean.out).files,
+              (std::vector<std::string>{"Deleted: wc/a\\\\nb/.#.t", "Deleted: wc/a\\nb/.#.t",
+                                        "Deleted: wc/c\\\\x01/.#.t", "Deleted: wc/c\\x01/.#.t",
+                                        "Deleted: wc/d\\\\xFF\\\\xFE/.#.t",
+                                        "Deleted: wc/d\xFF\xFE/.#.t"}));
+    const std::string log = ReadFile(dir / "clean.log");
+    for (const char* line :
+         {"\tDeleted:\twc/a\\nb/.#.t\r\n", "\tDeleted:\twc/a\\\\nb/.#.t\r\n",
+          "\tDeleted:\twc/d\\xFF\\xFE/.#.t\r\n", "\tDeleted:\twc/d\\\\xFF\\\\xFE/.#.t\r\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Refusals
 

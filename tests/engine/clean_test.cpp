@@ -116,14 +116,13 @@ TEST_F(CleanTest, NamesThatAreNotUtf8AreActedOnAndShownByteByByte) {
     const std::string odd = "caf\xe9-\xff";  // on Windows, letters of its ANSI code page 1252
     WriteFile(dir / (odd + "/.#." + odd), "x");
     core.Run(1, top);
-    // An escaped path shows each backslash doubled: on Windows, its separators too.
-    const std::string sep = kPathSeparator == '\\' ? "\\\\" : "/";
-    std::string folder;
-    for (char c : top)
-        folder += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    folder += sep + "caf\\xE9-\\xFF";
-    EXPECT_EQ(core.log, Folder(top) + Folder(folder) +
-                            Verdict("Deleted", folder + sep + ".#.caf\\xE9-\\xFF"));
+    // Escaped where names are any bytes and the log is UTF-8; on Windows, where they are text of
+    // the code page, shown as they are.
+    const bool windows = kPathSeparator == '\\';
+    const std::string folder = windows ? dir / odd : dir / "caf\\xE9-\\xFF";
+    const std::string file =
+        windows ? dir / (odd + "/.#." + odd) : dir / "caf\\xE9-\\xFF/.#.caf\\xE9-\\xFF";
+    EXPECT_EQ(core.log, Folder(top) + Folder(folder) + Verdict("Deleted", file));
     EXPECT_FALSE(Exists(dir / (odd + "/.#." + odd)));
 }
 
@@ -137,11 +136,12 @@ TEST_F(CleanTest, ANameWithALineBreakCannotForgeALogLine) {
 
     core.Run(1, top);
 
-    // One entry is one line; a backslash doubles only where a name needs escaping.
+    // One entry is one line; a backslash always doubles, so that a name holding a backslash and
+    // an "n" never shows as one holding a line feed.
     EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", top + "/.#.a\\tb\\\\c\\r") +
                             Verdict("Deleted", top + "/.#.x\\n\\tDeleted:\\tpasswd") +
-                            Folder(top + "/plain\\name") +
-                            Verdict("Deleted", top + "/plain\\name/.#.y"));
+                            Folder(top + "/plain\\\\name") +
+                            Verdict("Deleted", top + "/plain\\\\name/.#.y"));
     EXPECT_FALSE(Exists(dir / forged));
     EXPECT_FALSE(Exists(dir / tabbed));
 }
