@@ -312,6 +312,10 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
     WriteFile(dir / "elsewhere/CVS/Root", "a line kept secret\n");
     MakeDirs(dir / "linked");
     ASSERT_EQ(symlink((dir / "elsewhere/CVS").c_str(), (dir / "linked/CVS").c_str()), 0);
+    // Logs that are links: to a file, and to nothing.
+    WriteFile(dir / "precious", "kept\n");
+    ASSERT_EQ(symlink((dir / "precious").c_str(), (dir / "planted.log").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "nothing").c_str(), (dir / "dangling.log").c_str()), 0);
     struct Case {
         std::vector<std::string> args;
         std::string err;  // all of standard error, or its start when it ends in "..."
@@ -336,6 +340,10 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"clean", "file.txt"}, "file.txt: Not a directory\n"},
         {{"clean", "--log", "no/such/folder/log", "wc"},
          "cannot write the log no/such/folder/log: No such file or directory\n"},
+        {{"clean", "--log", "planted.log", "wc"},
+         "cannot write the log planted.log: Is a symbolic link\n"},
+        {{"set-root", "--log", "dangling.log", kNew, "wc"},
+         "cannot write the log dangling.log: Is a symbolic link\n"},
         {{}, "..."},
         {{"clean"}, "..."},
         {{"clean", "wc", "more"}, "..."},
@@ -362,6 +370,9 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         }
         EXPECT_EQ(TreeState(top), before);
     }
+    // What the planted logs lead to was neither written nor made.
+    EXPECT_EQ(ReadFile(dir / "precious"), "kept\n");
+    EXPECT_FALSE(Exists(dir / "nothing"));
 }
 
 // ---------------------------------------------------------------------------------------------
