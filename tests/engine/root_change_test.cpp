@@ -585,6 +585,9 @@ TEST_F(RootChangeTest, AHugeRootFileIsReadUpToItsFirstLineOnly) {
 }
 
 TEST_F(RootChangeTest, AHugeRootWithoutALineEndIsSkippedInBoundedMemory) {
+#ifdef ZENDRA_SANITIZED
+    GTEST_SKIP() << "a limit of address space: AddressSanitizer reserves terabytes of it";
+#endif
     const std::string path = dir / "CVS/Root";
     // Text with no line end past the bound, then 6 GiB more of the file.
     WriteFile(path, std::string(CToolsCore::kMaxRootLine + 100, 'r'));
