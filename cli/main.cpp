@@ -20,7 +20,8 @@ constexpr char kDescription[] =
 constexpr char kFooter[] =
     "Output: one line per file acted on or failed: \"Modified: PATH\", \"Deleted: PATH\",\n"
     "\"Error: PATH: REASON\", and with -v \"Skipped: PATH\"; then the summary in the wizard's\n"
-    "words (\"Finished.\", the counts). A path holding a control character is shown escaped.\n"
+    "words (\"Finished.\", the counts). A path shows its backslashes and control characters\n"
+    "escaped, so that it stays on its line and two paths never look alike.\n"
     "When standard error is a terminal, a progress line is shown there, erased at the end.\n"
     "SIGINT or SIGTERM stops the run as the wizard's Stop does: no folder is entered after it,\n"
     "the summary is printed; a second one ends the program at once.\n"

@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "disk.h"
 
 namespace zendra::cli {
 
@@ -18,8 +21,19 @@ int TerminalColumns(int fd) {
 }
 
 int CreateLogFile(const std::string& path, std::error_code& error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) error = {errno, std::system_category()};
+    // A link at that name is never followed: in a folder others may write, one planted there
+    // would have the log overwrite, or create, whatever it leads to.
+    const int fd =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int saved = errno;
+        struct stat st;
+        if (saved == ELOOP && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            error = MakeError(DiskError::kIsLink);
+        } else {
+            error = {saved, std::system_category()};
+        }
+    }
     return fd;
 }
 

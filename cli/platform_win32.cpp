@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "disk.h"
+
 namespace zendra::cli {
 namespace {
 
@@ -31,10 +33,29 @@ int TerminalColumns(int fd) {
 }
 
 int CreateLogFile(const std::string& path, std::error_code& error) {
+    // A reparse point at that name (a symbolic link) is opened itself, never followed, and
+    // refused: one planted there would have the log overwrite, or create, whatever it leads to.
+    const HANDLE handle =
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = {static_cast<int>(GetLastError()), std::system_category()};
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) {
+        error = {static_cast<int>(GetLastError()), std::system_category()};
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        error = MakeError(DiskError::kIsLink);
+    } else if (!SetEndOfFile(handle)) {  // emptied
+        error = {static_cast<int>(GetLastError()), std::system_category()};
+    }
     // In binary mode: the log's lines end in CR LF already.
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                         _S_IREAD | _S_IWRITE);
-    if (fd < 0) error = {errno, std::generic_category()};
+    const int fd = error ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    if (fd < 0) {
+        if (!error) error = {errno, std::generic_category()};
+        CloseHandle(handle);
+    }
     return fd;
 }
 

@@ -31,8 +31,11 @@ void SetEditBytes(QLineEdit* edit, std::string_view bytes) {
 }
 
 std::string EditBytes(const QLineEdit* edit) {
-    const QString text = edit->text();
-    if (!edit->property(kShownAsLatin1).toBool()) return text.toUtf8().toStdString();
+    return TextBytes(edit->text(), edit->property(kShownAsLatin1).toBool());
+}
+
+std::string TextBytes(const QString& text, bool latin1) {
+    if (!latin1) return text.toUtf8().toStdString();
     std::string bytes;
     for (const char32_t c : text.toUcs4()) {
         if (c <= 0xFF) {

@@ -16,6 +16,9 @@ namespace zendra {
 
 // The text that shows bytes; latin1 tells how it was made.
 QString BytesText(std::string_view bytes, bool* latin1 = nullptr);
+// The bytes a text stands for, latin1 telling how BytesText made it: exactly the bytes it was made
+// from while it is unchanged.
+std::string TextBytes(const QString& text, bool latin1);
 
 // Shows bytes in an edit, and takes them back from it.
 void SetEditBytes(QLineEdit* edit, std::string_view bytes);

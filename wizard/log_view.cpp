@@ -78,7 +78,9 @@ void LogView::syncView() {
 
 QString LogView::lineText(size_t line) const {
     const std::string_view bytes = m_log.line(line);
-    QString shown = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // The log's text is the system's 8-bit text: UTF-8 on POSIX, the ANSI code page on Windows,
+    // where paths show in it as they are.
+    QString shown = QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
     if (!bytes.empty() && std::memchr(bytes.data(), '\r', bytes.size()) != nullptr) {
         shown.remove(QLatin1Char('\r'));
     }

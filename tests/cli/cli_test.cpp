@@ -276,6 +276,30 @@ TEST_F(CliTest, NamesWithControlCharactersStayOnOneLineAndOtherBytesAreLeftAsThe
     EXPECT_FALSE(Exists(dir / "wc/caf\xe9/.#.t\tab"));
 }
 
+TEST_F(CliTest, NamesThatDifferNeverShowAlikeOnTheTerminalNorInTheLog) {
+    // Each pair: a name holding a control character or bytes that are not UTF-8, and one holding
+    // the very text of its escape.
+    const std::pair<std::string, std::string> pairs[] = {
+        {"a\nb", "a\\nb"}, {"c\x01", "c\\x01"}, {"d\xFF\xFE", "d\\xFF\\xFE"}};
+    for (const auto& [odd, escape] : pairs) {
+        WriteFile(dir / ("wc/" + odd + "/.#.t"), "x");
+        WriteFile(dir / ("wc/" + escape + "/.#.t"), "x");
+    }
+    const ProgramResult clean = Run({"clean", "--log", "clean.log", "wc"});
+
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(Cut(clean.out).files,
+              (std::vector<std::string>{"Deleted: wc/a\\\\nb/.#.t", "Deleted: wc/a\\nb/.#.t",
+                                        "Deleted: wc/c\\\\x01/.#.t", "Deleted: wc/c\\x01/.#.t",
+                                        "Deleted: wc/d\\\\xFF\\\\xFE/.#.t",
+                                        "Deleted: wc/d\xFF\xFE/.#.t"}));
+    const std::string log = ReadFile(dir / "clean.log");
+    for (const char* line :
+         {"\tDeleted:\twc/a\\nb/.#.t\r\n", "\tDeleted:\twc/a\\\\nb/.#.t\r\n",
+          "\tDeleted:\twc/d\\xFF\\xFE/.#.t\r\n", "\tDeleted:\twc/d\\\\xFF\\\\xFE/.#.t\r\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Refusals
 
@@ -296,6 +320,14 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
     MakeDirs(dir / "plain");
     WriteFile(dir / "file.txt", "x");
     MakeDirs(dir / "broken/CVS/Root");
+    // A CVS folder that is a link to one elsewhere, whose Root holds a line to be kept secret.
+    WriteFile(dir / "elsewhere/CVS/Root", "a line kept secret\n");
+    MakeDirs(dir / "linked");
+    ASSERT_EQ(symlink((dir / "elsewhere/CVS").c_str(), (dir / "linked/CVS").c_str()), 0);
+    // Logs that are links: to a file, and to nothing.
+    WriteFile(dir / "precious", "kept\n");
+    ASSERT_EQ(symlink((dir / "precious").c_str(), (dir / "planted.log").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "nothing").c_str(), (dir / "dangling.log").c_str()), 0);
     struct Case {
         std::vector<std::string> args;
         std::string err;  // all of standard error, or its start when it ends in "..."
@@ -308,6 +340,9 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"set-root", kNew, "plain"}, "You specify folder not managed by CVS:\nplain/cvs/root\n"},
         {{"set-root", kNew, "broken"},
          "Cannot read CVSROOT from:\nbroken/CVS/Root\nNot a regular file\n"},
+        {{"root", "linked"}, "Cannot read CVSROOT from:\nlinked/CVS/root\nIs a symbolic link\n"},
+        {{"set-root", kNew, "linked"},
+         "Cannot read CVSROOT from:\nlinked/CVS/root\nIs a symbolic link\n"},
         {{"set-root", " \t ", "wc"}, "You must define new CVSROOT\n"},
         {{"set-root", "a\nb", "wc"},
          "a CVSROOT is one line of text: NEWROOT holds a control character\n"},
@@ -324,6 +359,10 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"clean", "file.txt"}, "file.txt: Not a directory\n"},
         {{"clean", "--log", "no/such/folder/log", "wc"},
          "cannot write the log no/such/folder/log: No such file or directory\n"},
+        {{"clean", "--log", "planted.log", "wc"},
+         "cannot write the log planted.log: Is a symbolic link\n"},
+        {{"set-root", "--log", "dangling.log", kNew, "wc"},
+         "cannot write the log dangling.log: Is a symbolic link\n"},
         {{}, "..."},
         {{"clean"}, "..."},
         {{"clean", "wc", "more"}, "..."},
@@ -350,6 +389,9 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         }
         EXPECT_EQ(TreeState(top), before);
     }
+    // What the planted logs lead to was neither written nor made.
+    EXPECT_EQ(ReadFile(dir / "precious"), "kept\n");
+    EXPECT_FALSE(Exists(dir / "nothing"));
 }
 
 TEST_F(CliTest, AnOldRootThatCvsCannotUseIsStillMatchedAndReplaced) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "dry_run_disk.h"
 #include "recorder.h"
 
 namespace zendra::test {
@@ -52,6 +55,30 @@ TEST_F(CleanTest, ReportsAFailedDeletionAndGoesOn) {
     EXPECT_EQ(core.reasons, std::vector<std::string>{dir / ".#.locked: Permission denied"});
 }
 
+TEST_F(CleanTest, ATemporaryFileGoneSinceItWasListedIsPassedOverInSilence) {
+    // Removed by someone else between the listing and the deletion, for real and for a dry run.
+    for (const char* action : {"remove", "check remove"}) {
+        SCOPED_TRACE(action);
+        WriteFile(dir / ".#.gone", "x");
+        WriteFile(dir / ".#.here", "x");
+        disk.onAction = [&](const char* now, const std::string& path) {
+            if (std::string(now) == action && path == dir / ".#.gone") {
+                ASSERT_EQ(std::remove(path.c_str()), 0);
+            }
+        };
+        DryRunDisk dry(disk);
+        Recorder run(std::string(action) == "remove" ? static_cast<Disk*>(&disk) : &dry);
+
+        run.Run(1, top);
+
+        EXPECT_EQ(run.log, Folder(top) + Verdict("Deleted", dir / ".#.here"));
+        EXPECT_EQ(run.m_nDone, 1);
+        EXPECT_EQ(run.m_nErrors, 0);
+        EXPECT_FALSE(Exists(dir / ".#.gone"));
+        std::remove((dir / ".#.here").c_str());  // what the dry run left
+    }
+}
+
 TEST_F(CleanTest, FoldersThatCannotBeOpenedAreErrors) {
     MakeDirs(dir / "closed");
     WriteFile(dir / "closed/.#.x", "x");
@@ -89,14 +116,13 @@ TEST_F(CleanTest, NamesThatAreNotUtf8AreActedOnAndShownByteByByte) {
     const std::string odd = "caf\xe9-\xff";  // on Windows, letters of its ANSI code page 1252
     WriteFile(dir / (odd + "/.#." + odd), "x");
     core.Run(1, top);
-    // An escaped path shows each backslash doubled: on Windows, its separators too.
-    const std::string sep = kPathSeparator == '\\' ? "\\\\" : "/";
-    std::string folder;
-    for (char c : top)
-        folder += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    folder += sep + "caf\\xE9-\\xFF";
-    EXPECT_EQ(core.log, Folder(top) + Folder(folder) +
-                            Verdict("Deleted", folder + sep + ".#.caf\\xE9-\\xFF"));
+    // Escaped where names are any bytes and the log is UTF-8; on Windows, where they are text of
+    // the code page, shown as they are.
+    const bool windows = kPathSeparator == '\\';
+    const std::string folder = windows ? dir / odd : dir / "caf\\xE9-\\xFF";
+    const std::string file =
+        windows ? dir / (odd + "/.#." + odd) : dir / "caf\\xE9-\\xFF/.#.caf\\xE9-\\xFF";
+    EXPECT_EQ(core.log, Folder(top) + Folder(folder) + Verdict("Deleted", file));
     EXPECT_FALSE(Exists(dir / (odd + "/.#." + odd)));
 }
 
@@ -110,11 +136,12 @@ TEST_F(CleanTest, ANameWithALineBreakCannotForgeALogLine) {
 
     core.Run(1, top);
 
-    // One entry is one line; a backslash doubles only where a name needs escaping.
+    // One entry is one line; a backslash always doubles, so that a name holding a backslash and
+    // an "n" never shows as one holding a line feed.
     EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", top + "/.#.a\\tb\\\\c\\r") +
                             Verdict("Deleted", top + "/.#.x\\n\\tDeleted:\\tpasswd") +
-                            Folder(top + "/plain\\name") +
-                            Verdict("Deleted", top + "/plain\\name/.#.y"));
+                            Folder(top + "/plain\\\\name") +
+                            Verdict("Deleted", top + "/plain\\\\name/.#.y"));
     EXPECT_FALSE(Exists(dir / forged));
     EXPECT_FALSE(Exists(dir / tabbed));
 }

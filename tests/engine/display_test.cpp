@@ -12,23 +12,64 @@ TEST(PathDisplay, ShowsEveryPathOnOneLineAndNoTwoPathsAlike) {
         std::string path, log, terminal;
     } cases[] = {
         {"/plain/path", "/plain/path", "/plain/path"},
-        {"/back\\slash", "/back\\slash", "/back\\slash"},  // nothing to escape: as it is
+        {"/back\\slash", "/back\\\\slash", "/back\\\\slash"},  // a backslash always doubles
         {"/caf\xC3\xA9/\xE2\x82\xAC", "/caf\xC3\xA9/\xE2\x82\xAC", "/caf\xC3\xA9/\xE2\x82\xAC"},
         {"/a\nb", "/a\\nb", "/a\\nb"},
         {"/a\rb\tc", "/a\\rb\\tc", "/a\\rb\\tc"},
         {"/bell\x07/del\x7F", "/bell\\x07/del\\x7F", "/bell\\x07/del\\x7F"},
-        {"/x\\n\n", "/x\\\\n\\n", "/x\\\\n\\n"},  // a backslash doubles where escaping is on
-        {"/jos\xE9", "/jos\\xE9", "/jos\xE9"},    // Latin-1: on a terminal, the bytes as they are
-        {"/\xE9\\", "/\\xE9\\\\", "/\xE9\\"},
+        {"/x\\n\n", "/x\\\\n\\n", "/x\\\\n\\n"},
+        {"/jos\xE9", "/jos\\xE9", "/jos\xE9"},  // Latin-1: on a terminal, the bytes as they are
+        {"/\xE9\\", "/\\xE9\\\\", "/\xE9\\\\"},
         {"/\xC3", "/\\xC3", "/\xC3"},                            // a sequence cut short
         {"/\xC0\xAF", "/\\xC0\\xAF", "/\xC0\xAF"},               // overlong
         {"/\xED\xA0\x80", "/\\xED\\xA0\\x80", "/\xED\xA0\x80"},  // a surrogate
         {"/\xF4\x90\x80\x80", "/\\xF4\\x90\\x80\\x80", "/\xF4\x90\x80\x80"},  // past U+10FFFF
         {"/\xF0\x9F\x98\x80", "/\xF0\x9F\x98\x80", "/\xF0\x9F\x98\x80"},
+        // A C1 control (NEL) and the line separator break a line as a control does.
+        {"/nel\xC2\x85", "/nel\\xC2\\x85", "/nel\\xC2\\x85"},
+        {"/ls\xE2\x80\xA8", "/ls\\xE2\\x80\\xA8", "/ls\\xE2\\x80\\xA8"},
+        {"/nbsp\xC2\xA0", "/nbsp\xC2\xA0", "/nbsp\xC2\xA0"},  // no control: as it is
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ShowPath(c.path), c.log) << c.path;
-        EXPECT_EQ(ShowPath(c.path, PathDisplay::kTerminal), c.terminal) << c.path;
+        EXPECT_EQ(ShowPath(c.path, PathDisplay::kLog, PathSystem::kPosix), c.log) << c.path;
+        EXPECT_EQ(ShowPath(c.path, PathDisplay::kTerminal, PathSystem::kPosix), c.terminal)
+            << c.path;
+    }
+}
+
+TEST(PathDisplay, NamesThatDifferNeverShowAlike) {
+    // Each pair showed alike while a backslash showed as itself in a path with nothing else to
+    // escape.
+    const std::pair<std::string, std::string> pairs[] = {
+        {"/a\n", "/a\\n"}, {"/a\x01", "/a\\x01"}, {"/\xFF\xFE", "/\\xFF\\xFE"},
+        {"/t\t", "/t\\t"}, {"/b\\\n", "/b\\\\n"}, {"/nel\xC2\x85", "/nel\\xC2\\x85"},
+    };
+    for (const auto& [a, b] : pairs) {
+        for (const PathDisplay display : {PathDisplay::kLog, PathDisplay::kTerminal}) {
+            EXPECT_NE(ShowPath(a, display, PathSystem::kPosix),
+                      ShowPath(b, display, PathSystem::kPosix))
+                << a << " and " << b;
+        }
+    }
+}
+
+TEST(PathDisplay, OnWindowsAPathShowsAsItIsInItsCodePage) {
+    // There a backslash is the separator and no name holds one, and a byte past ASCII is a letter
+    // of the ANSI code page ("\xE9" is an e acute in code page 1252), or part of one in a
+    // double-byte code page, whose second byte can be a backslash's.
+    struct Case {
+        std::string path, shown;
+    } cases[] = {
+        {"C:\\Users\\Jos\xE9\\wc\\CVS\\Root", "C:\\Users\\Jos\xE9\\wc\\CVS\\Root"},
+        {"C:\\\x95\\\\x", "C:\\\x95\\\\x"},  // a letter of code page 932 ending in 0x5C
+        {"C:\\caf\xC3\xA9\x7F", "C:\\caf\xC3\xA9\x7F"},
+        // Only a path typed by the user holds a control character: it stays on its line.
+        {"C:\\a\nb\r\t\x01", "C:\\a\\nb\\r\\t\\x01"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShowPath(c.path, PathDisplay::kLog, PathSystem::kWindows), c.shown) << c.path;
+        EXPECT_EQ(ShowPath(c.path, PathDisplay::kTerminal, PathSystem::kWindows), c.shown)
+            << c.path;
     }
 }
 

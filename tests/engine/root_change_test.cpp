@@ -1,7 +1,11 @@
 // The change of CVSROOT: which Root files are found, compared and rewritten, and how.
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -10,11 +14,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
 #include <thread>
 
+#include "dry_run_disk.h"
 #include "recorder.h"
 
 namespace zendra::test {
@@ -552,6 +561,152 @@ TEST_F(RootChangeTest, RootEntriesThatAreNotRegularFilesAreNeverOpenedNorWritten
                                                       dir / "fifo/CVS/Root: Not a regular file",
                                                       dir / "link/CVS/Root: Is a symbolic link"}));
 }
+
+// Tells whether anything opened the entries it watches since it began: the system reports every
+// open as it is made, whatever the entry is.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::vector<std::string>& paths)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        for (const std::string& path : paths)
+            EXPECT_GE(inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_DONT_FOLLOW), 0) << path;
+    }
+    ~OpenWatch() { close(m_fd); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool Opened() {
+        alignas(inotify_event) char events[4096];
+        return read(m_fd, events, sizeof events) > 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// A child waiting in open() to write to a FIFO, as a writer waits for its first reader: any
+// opening of the FIFO for reading, blocking or not, lets it go on.
+class WaitingWriter {
+public:
+    explicit WaitingWriter(const std::string& fifo) {
+        EXPECT_EQ(pipe2(m_told, O_CLOEXEC), 0);
+        m_pid = fork();
+        if (m_pid == 0) {
+            if (open(fifo.c_str(), O_WRONLY) >= 0) (void)!write(m_told[1], "x", 1);
+            _exit(0);
+        }
+        close(m_told[1]);
+        fcntl(m_told[0], F_SETFL, O_NONBLOCK);
+        // Until it waits inside open, bounded.
+        for (int i = 0; i < 10000 && !InOpen(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~WaitingWriter() {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        close(m_told[0]);
+    }
+    WaitingWriter(const WaitingWriter&) = delete;
+    WaitingWriter& operator=(const WaitingWriter&) = delete;
+
+    bool InOpen() const {
+        const std::string call = ReadFile("/proc/" + std::to_string(m_pid) + "/syscall");
+        return call.rfind(std::to_string(SYS_openat) + " ", 0) == 0;
+    }
+    // False once its open has returned.
+    bool StillWaiting() {
+        char c;
+        return read(m_told[0], &c, 1) < 0 && errno == EAGAIN;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_told[2] = {-1, -1};
+};
+
+TEST_F(RootChangeTest, AFifoOrADeviceNamedRootIsNeverOpened) {
+    struct Case {
+        const char* folder;
+        mode_t type;
+    } cases[] = {
+        {"device", S_IFCHR},  // with the null device's numbers, harmless should it be opened
+        {"fifo", S_IFIFO},
+    };
+    std::vector<std::string> made;
+    for (const Case& c : cases) {
+        const std::string root = dir / (std::string(c.folder) + "/CVS/Root");
+        MakeDirs(dir / (std::string(c.folder) + "/CVS"));
+        if (mknod(root.c_str(), c.type | 0666, c.type == S_IFCHR ? makedev(1, 3) : 0) == 0) {
+            made.push_back(c.folder);
+        } else {
+            // A device node needs the right to make one (CAP_MKNOD), which CI's root has.
+            std::cout << "not tested: a Root that is " << c.folder << ": " << std::strerror(errno)
+                      << "\n";
+        }
+    }
+    ASSERT_FALSE(made.empty());
+    WaitingWriter writer(dir / "fifo/CVS/Root");
+    ASSERT_TRUE(writer.InOpen());
+    std::vector<std::string> roots;
+    for (const std::string& folder : made)
+        roots.push_back(dir / (folder + "/CVS/Root"));
+    OpenWatch watch(roots);
+
+    // The walk, its dry run, and the folder's own Root taken as the current root.
+    core.m_strCurrentRoot = "";  // would match what cannot be read: writing must still refuse
+    core.Run(0, top);
+    DryRunDisk dry(disk);
+    Recorder dryRun(&dry);
+    dryRun.Run(0, top);
+    for (const std::string& folder : made) {
+        const std::optional<CToolsCore::Refusal> refusal = core.TakeFolder(dir / folder);
+        ASSERT_TRUE(refusal) << folder;
+        EXPECT_EQ(refusal->text, "Cannot read CVSROOT from:\n" + dir / (folder + "/CVS/Root") +
+                                     "\nNot a regular file");
+        EXPECT_EQ(core.ReadCurrentRoot(), "") << folder;
+    }
+
+    EXPECT_FALSE(watch.Opened());
+    EXPECT_TRUE(writer.StillWaiting());
+    std::vector<std::string> reasons;
+    for (const std::string& root : roots)
+        reasons.push_back(root + ": Not a regular file");
+    EXPECT_EQ(core.reasons, reasons);
+    EXPECT_EQ(dryRun.reasons, reasons);
+    EXPECT_EQ(core.m_nErrors, static_cast<int>(made.size()));
+}
+
+TEST_F(RootChangeTest, TheChosenFoldersOwnCvsFolderAndRootAreNeverReadThroughALink) {
+    TempDir outside;
+    WriteFile(outside / "CVS/Root", "a line kept secret\n");
+    MakeDirs(dir / "cvslink");
+    ASSERT_EQ(symlink((outside / "CVS").c_str(), (dir / "cvslink/CVS").c_str()), 0);
+    MakeDirs(dir / "rootlink/CVS");
+    ASSERT_EQ(symlink((outside / "CVS/Root").c_str(), (dir / "rootlink/CVS/Root").c_str()), 0);
+    struct Case {
+        const char* folder;
+        std::string shown;  // its Root's path: not looked for through the link
+    } cases[] = {
+        {"cvslink", dir / "cvslink/CVS/root"},
+        {"rootlink", dir / "rootlink/CVS/Root"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        core.m_nOperation = CToolsCore::kChangeRoot;
+        const std::optional<CToolsCore::Refusal> refusal = core.TakeFolder(dir / c.folder);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->text, "Cannot read CVSROOT from:\n" + c.shown + "\nIs a symbolic link");
+        EXPECT_EQ(core.ReadCurrentRoot(), "");
+        EXPECT_EQ(core.m_strCurrentRoot, "");
+        EXPECT_EQ(core.ResolveNoCase(dir / c.folder, core.m_strRootSubpath), c.shown);
+    }
+
+    // The folder itself may be reached through a link: its own Root is then read inside it.
+    WriteFile(outside / "wc/CVS/Root", oldRoot);
+    ASSERT_EQ(symlink((outside / "wc").c_str(), (dir / "wclink").c_str()), 0);
+    EXPECT_FALSE(core.TakeFolder(dir / "wclink"));
+    EXPECT_EQ(core.ReadCurrentRoot() + "\n", oldRoot);
+}
 #endif
 
 TEST_F(RootChangeTest, ARootThatCannotBeOpenedIsAnErrorAndNeverCompared) {
@@ -577,6 +732,9 @@ TEST_F(RootChangeTest, AHugeRootFileIsReadUpToItsFirstLineOnly) {
 }
 
 TEST_F(RootChangeTest, AHugeRootWithoutALineEndIsSkippedInBoundedMemory) {
+#ifdef ZENDRA_SANITIZED
+    GTEST_SKIP() << "a limit of address space: AddressSanitizer reserves terabytes of it";
+#endif
     const std::string path = dir / "CVS/Root";
     // Text with no line end past the bound, then 6 GiB more of the file.
     WriteFile(path, std::string(CToolsCore::kMaxRootLine + 100, 'r'));

@@ -242,6 +242,10 @@ TEST(WalkDepth, ATreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
 }
 
 TEST(WalkDepth, AFolderReplacedWhileItsDescriptorWasGivenBackIsNotActedOn) {
+#ifdef ZENDRA_SANITIZED
+    GTEST_SKIP() << "a process out of descriptors: the sanitizers' runtime needs descriptors of "
+                    "its own to check memory (UBSan then takes a valid object for a bad one)";
+#endif
     TempDir dir;
     const int depth = 100;
     // Named to list before ".#.t", so that every level acts again once its subfolder is done.

@@ -182,6 +182,10 @@ TEST_F(StepTest, OperationPageRefusesWhatNamesNoUsableFolder) {
     const std::string t = tmp.path();
     MakeDirs(t + "/plain");
     WriteFile(t + "/file.txt", "x");
+    // Its CVS folder a link to one elsewhere: never read through.
+    WriteFile(t + "/elsewhere/CVS/Root", "a line kept secret\n");
+    MakeDirs(t + "/linked");
+    std::filesystem::create_directory_symlink(t + "/elsewhere/CVS", t + "/linked/CVS");
     const std::string missing = "You specifiy not existing folder, please change it:\n";
     const RefusedFolder cases[] = {
         {"empty", "", 1, "You must define folder for processing", "Error", ""},
@@ -192,6 +196,9 @@ TEST_F(StepTest, OperationPageRefusesWhatNamesNoUsableFolder) {
         {"a file", t + "/file.txt", 0,
          "You specify folder not managed by CVS:\n" + t + "/file.txt/cvs/root", "error",
          t + "/file.txt"},
+        {"its CVS folder a link", t + "/linked", 0,
+         "Cannot read CVSROOT from:\n" + t + "/linked/CVS/root\nIs a symbolic link", "error",
+         t + "/linked"},
     };
     for (const RefusedFolder& c : cases) {
         SCOPED_TRACE(c.name);

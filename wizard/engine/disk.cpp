@@ -18,7 +18,7 @@ public:
             case DiskError::kFolderReplaced:
                 return "Folder was replaced while it was walked";
             case DiskError::kFileReplaced:
-                return "File was replaced while it was rewritten";
+                return "File was replaced while it was read or rewritten";
             case DiskError::kReadOnly:
                 return "File is read-only";
             case DiskError::kForeignRepository:

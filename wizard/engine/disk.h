@@ -46,7 +46,7 @@ enum class DiskError {
     kNotRegularFile = 1,  // a folder, device, FIFO or socket where a file was expected
     kIsLink,              // a symbolic link where a file or folder was expected
     kFolderReplaced,      // a folder reopened during a walk is no longer the one walked
-    kFileReplaced,        // a file changed for another between its reading and its writing
+    kFileReplaced,        // a file changed for another since it was looked at or read
     kReadOnly,            // a file whose protection keeps it from being changed
     kForeignRepository,   // a Repository file naming a path under neither repository of a move
 };
@@ -115,7 +115,9 @@ public:
     virtual std::unique_ptr<Folder> OpenFolder(std::string_view name, std::error_code& error) = 0;
 
     // Opens the regular file of that name for reading; never a link, a FIFO, a device nor a
-    // folder. Null, with error set, on failure (IsNotFound(error) when there is no such entry).
+    // folder: what the entry is, is learnt before it is opened, and what was opened is checked
+    // to be that same regular file. Null, with error set, on failure (IsNotFound(error) when
+    // there is no such entry).
     virtual std::unique_ptr<File> OpenFile(std::string_view name, std::error_code& error) = 0;
 
     // Whether an entry of that exact name exists (a dangling link counts; nothing is followed).

@@ -45,6 +45,14 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Why an entry of status st, not followed if a link, is not to be opened as a file: none for a
+// regular file.
+std::error_code RegularFileOnly(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return MakeError(DiskError::kIsLink);
+    if (!S_ISREG(st.st_mode)) return MakeError(DiskError::kNotRegularFile);
+    return {};
+}
+
 // A walk holds a descriptor for each level of depth: let it use all the process may have.
 void RaiseDescriptorLimit() {
     static const bool raised = [] {
@@ -385,8 +393,16 @@ std::unique_ptr<File> PosixFolder::OpenFile(std::string_view name, std::error_co
     int dirFd = -1;
     if ((error = Handle(dirFd))) return nullptr;
     const std::string n(name);
-    // Without blocking on a FIFO, then checked on the descriptor: nothing but a regular file is
-    // ever read or written.
+    // What the entry is, learnt without opening it: only a regular file is ever opened. Opening
+    // a FIFO would release a writer waiting on it, and opening a device can act on it.
+    struct stat entry;
+    if (fstatat(dirFd, n.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = Errno(errno);
+        return nullptr;
+    }
+    if ((error = RegularFileOnly(entry))) return nullptr;
+    // Without following a link nor blocking, should another entry have taken the name meanwhile;
+    // then checked on the descriptor to be that same regular file.
     const int fd = m_disk.Retry(this, [&] {
         return openat(dirFd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     });
@@ -397,8 +413,12 @@ std::unique_ptr<File> PosixFolder::OpenFile(std::string_view name, std::error_co
         return nullptr;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = MakeError(DiskError::kNotRegularFile);
+    if (fstat(fd, &st) != 0) {
+        error = Errno(errno);
+    } else if (!(error = RegularFileOnly(st)) && !SameFile(st, entry)) {
+        error = MakeError(DiskError::kFileReplaced);
+    }
+    if (error) {
         close(fd);
         return nullptr;
     }
@@ -621,6 +641,11 @@ std::error_code PosixFile::ReplaceByRename(std::string_view bytes, bool& fallBac
 std::error_code PosixFile::WriteInPlace(std::string_view bytes) {
     int dirFd = -1;
     if (std::error_code error = m_folder.Handle(dirFd)) return error;
+    // Opened only while the name still stands for the file that was read.
+    struct stat entry;
+    if (fstatat(dirFd, m_name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return Errno(errno);
+    if (std::error_code error = RegularFileOnly(entry)) return error;
+    if (!SameFile(entry, m_stat)) return MakeError(DiskError::kFileReplaced);
     const int fd = m_disk.Retry(&m_folder, [&] {
         return openat(dirFd, m_name.c_str(),
                       O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

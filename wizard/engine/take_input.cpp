@@ -24,15 +24,15 @@ std::optional<CToolsCore::Refusal> CToolsCore::TakeFolder(std::string typed) {
     }
     if (m_nOperation != kChangeRoot) return std::nullopt;
 
-    const std::string ownRoot = ResolveNoCase(m_strFolder, m_strRootSubpath);
-    if (!m_pDisk->Exists(ownRoot)) {
+    // Every Root file of the tree is compared with this one's first line: without it there is
+    // nothing to compare with. A link for its CVS folder or its Root is refused.
+    std::string ownRoot;
+    const RootLine own = ReadOwnRootLine(ownRoot);
+    if (!own.found) {
         return Refusal{"You specify folder not managed by CVS:\n" + m_strFolder + kPathSeparator +
                            m_strRootSubpath,
                        "error"};
     }
-    // Every Root file of the tree is compared with this one's first line: without it there is
-    // nothing to compare with.
-    const RootLine own = ReadRootLine(ownRoot);
     if (own.tooLong) {
         return Refusal{"Cannot read CVSROOT from:\n" + ownRoot +
                            "\nIts first line is too long to be a CVSROOT.",
@@ -46,10 +46,26 @@ std::optional<CToolsCore::Refusal> CToolsCore::TakeFolder(std::string typed) {
 }
 
 std::string CToolsCore::ReadCurrentRoot() {
-    m_strCurrentRoot = ReadFirstLine(ResolveNoCase(m_strFolder, m_strRootSubpath));
+    std::string path;
+    m_strCurrentRoot = ReadOwnRootLine(path).line;
     std::string shown = m_strCurrentRoot;
     shown.erase(shown.find_last_not_of(kWhiteSpace) + 1);
     return shown;
+}
+
+CToolsCore::RootLine CToolsCore::ReadOwnRootLine(std::string& path) {
+    RootLine result;
+    std::unique_ptr<Folder> cvs;
+    std::string name;
+    path = FindBelow(m_strFolder, m_strRootSubpath, cvs, name, result.error);
+    std::unique_ptr<File> file;
+    if (!name.empty()) file = cvs->OpenFile(name, result.error);
+    result.found = file || (result.error && !IsNotFound(result.error));
+    if (!file) return result;
+    std::string line;
+    result.error = file->ReadFirstLine(kMaxRootLine, line, result.tooLong);
+    if (!result.error && !result.tooLong) result.line = FromTextMode(std::move(line));
+    return result;
 }
 
 std::optional<CToolsCore::Refusal> CToolsCore::TakeNewRoot(std::string typed) {

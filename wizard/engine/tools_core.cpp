@@ -162,6 +162,8 @@ std::string CToolsCore::WalkEntries(Walk& walk) {
 
 void CToolsCore::DeleteTemporary(Folder& folder, const std::string& name, const std::string& path) {
     const std::error_code error = folder.Remove(name);
+    // One removed by someone else since it was listed is gone already: nothing to tell.
+    if (IsNotFound(error)) return;
     if (!error) {
         ++m_nDone;
         LogVerdict(Verdict::kDeleted, path);
@@ -366,6 +368,20 @@ bool CToolsCore::WriteText(std::string path, std::string text) {
 // ---------------------------------------------------------------------------------------------
 // Names whatever their letter case
 
+std::string CToolsCore::FindNoCase(Folder& folder, std::string_view name) {
+    std::string candidates[3];
+    CandidateSpellings(name, candidates);
+    for (const std::string& candidate : candidates) {
+        if (folder.Exists(candidate)) return candidate;
+    }
+    DirEntry entry;
+    std::error_code error;
+    while (folder.Next(entry, error)) {
+        if (EqualNoCase(entry.name, name)) return entry.name;
+    }
+    return std::string();
+}
+
 std::string CToolsCore::FindNoCase(const std::string& folder, std::string_view name) {
     std::string candidates[3];
     CandidateSpellings(name, candidates);
@@ -383,20 +399,38 @@ std::string CToolsCore::FindNoCase(const std::string& folder, std::string_view n
 }
 
 std::string CToolsCore::ResolveNoCase(const std::string& folder, std::string_view relative) {
+    std::unique_ptr<Folder> parent;
+    std::string name;
+    std::error_code error;
+    return FindBelow(folder, relative, parent, name, error);
+}
+
+std::string CToolsCore::FindBelow(const std::string& folder, std::string_view relative,
+                                  std::unique_ptr<Folder>& parent, std::string& name,
+                                  std::error_code& error) {
     std::string found = folder;
-    bool resolving = true;
+    name.clear();
+    error.clear();
+    // The folder is opened by its path; each part below it is looked for in the folder above,
+    // opened by name: never through a link.
+    parent = m_pDisk->OpenFolder(folder, error);
+    error.clear();
     while (!relative.empty()) {
         const size_t cut = relative.find(kSep);
         const std::string_view part = relative.substr(0, cut);
         relative = cut == std::string_view::npos ? std::string_view() : relative.substr(cut + 1);
-        std::string name = resolving ? FindNoCase(found, part) : std::string();
-        if (name.empty()) {
+        std::string real = parent ? FindNoCase(*parent, part) : std::string();
+        if (real.empty()) {
             // Nothing further down can match either: keep the rest as given.
-            resolving = false;
-            name = part;
+            parent.reset();
+            real = part;
+        } else if (!relative.empty()) {
+            parent = parent->OpenFolder(real, error);
+        } else {
+            name = real;
         }
         found += kSep;
-        found += name;
+        found += real;
     }
     return found;
 }

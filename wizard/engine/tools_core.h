@@ -102,7 +102,8 @@ public:
     RootLine ReadRootLine(const std::string& path);
 
     // The real path of relative (a path below folder, say "cvs/root") found whatever the letter
-    // case of its parts; where nothing matches, folder + separator + relative as given.
+    // case of its parts, each looked for inside the one above it, never through a link; where
+    // nothing matches, folder + separator + relative as given.
     std::string ResolveNoCase(const std::string& folder, std::string_view relative);
 
     // The real name of the entry of folder that equals name ignoring case; empty when none does.
@@ -176,6 +177,17 @@ private:
     // The file at path, opened in its folder, which is kept in folder.
     std::unique_ptr<File> OpenByPath(const std::string& path, std::unique_ptr<Folder>& folder,
                                      std::error_code& error);
+    std::string FindNoCase(Folder& folder, std::string_view name);
+    // ResolveNoCase's path; parent is left holding the folder of its last part, opened from
+    // folder by name, and name is that part's real name, when it is found. error tells why a
+    // part found could not be opened as a folder (a link among others).
+    std::string FindBelow(const std::string& folder, std::string_view relative,
+                          std::unique_ptr<Folder>& parent, std::string& name,
+                          std::error_code& error);
+    // The chosen folder's own Root file, read as ReadRootLine reads one, but opened inside that
+    // folder: its CVS folder and the Root in it are found whatever their letter case and opened
+    // by name, never through a link. path is set to the Root's path.
+    RootLine ReadOwnRootLine(std::string& path);
 
     void LogFolder(std::string_view path);
     void LogVerdict(Verdict verdict, std::string_view path, const std::error_code& error = {});

@@ -1,0 +1,32 @@
+// The line-end conversion of text mode: writing turns each line feed into CR LF and changes
+// nothing else; reading turns each CR LF pair into a line feed and changes nothing else; and what
+// was written reads back as it was.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_check.h"
+#include "text_mode.h"
+
+namespace {
+
+// Every "from" replaced by "to", left to right.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+
+    const std::string written = zendra::ToTextMode(text);
+    FUZZ_CHECK(written == ReplaceAll(text, "\n", "\r\n"));
+    FUZZ_CHECK(zendra::FromTextMode(written) == text);
+
+    const std::string read = zendra::FromTextMode(text);
+    FUZZ_CHECK(read == ReplaceAll(text, "\r\n", "\n"));
+    return 0;
+}
