@@ -178,6 +178,7 @@ TEST_F(RootChangeTest, FindsTheRootFileWhateverTheLetterCase) {
 }
 #endif
 
+#ifndef _WIN32  // names differing by case alone
 TEST_F(RootChangeTest, EveryRootFileOfACvsFolderIsHandledWhateverTheCaseOfItsName) {
     // A disk whose names differ by case alone may hold several; each has a line of its own.
     WriteFile(dir / "a/CVS/Root", oldRoot);
@@ -194,6 +195,7 @@ TEST_F(RootChangeTest, EveryRootFileOfACvsFolderIsHandledWhateverTheCaseOfItsNam
     EXPECT_EQ(ReadFile(dir / "a/CVS/root"), newRoot);
     EXPECT_EQ(ReadFile(dir / "b/CVS/Root"), ":local:/elsewhere\n");
 }
+#endif
 
 TEST_F(RootChangeTest, ARootFileStartingTheWalkInsideACvsFolderIsFound) {
     WriteFile(dir / "CVS/Root", oldRoot);
@@ -268,18 +270,18 @@ TEST_F(RootChangeTest, AnAbsoluteRepositoryMovesWithTheRepositoryPathBeforeItsRo
     int done = 0, errors = 0;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        const std::string wc = dir / ("c" + std::to_string(10 + i));
-        WriteFile(wc + "/CVS/Root", oldRoot);
-        WriteFile(wc + "/CVS/Repository", c.repository);
-        expected += Folder(wc);
+        const std::string wc = "c" + std::to_string(10 + i);
+        WriteFile(dir / (wc + "/CVS/Root"), oldRoot);
+        WriteFile(dir / (wc + "/CVS/Repository"), c.repository);
+        expected += Folder(dir / wc);
         if (c.after.empty()) {
-            expected += Verdict("Error", wc + "/CVS/Repository");
+            expected += Verdict("Error", dir / (wc + "/CVS/Repository"));
             ++errors;
         } else if (c.after != c.repository) {
-            expected += Verdict("Modified", wc + "/CVS/Repository");
+            expected += Verdict("Modified", dir / (wc + "/CVS/Repository"));
             ++done;
         }
-        expected += Verdict("Modified", wc + "/CVS/Root");
+        expected += Verdict("Modified", dir / (wc + "/CVS/Root"));
         ++done;
     }
     // The folder's own Repository goes last, with its Root.
@@ -294,11 +296,12 @@ TEST_F(RootChangeTest, AnAbsoluteRepositoryMovesWithTheRepositoryPathBeforeItsRo
     EXPECT_EQ(core.m_nDone, done);
     EXPECT_EQ(core.m_nErrors, errors);
     for (size_t i = 0; i < std::size(cases); ++i) {
-        const std::string wc = dir / ("c" + std::to_string(10 + i));
+        const std::string wc = "c" + std::to_string(10 + i);
         const Case& c = cases[i];
-        EXPECT_EQ(ReadFile(wc + "/CVS/Repository"), c.after.empty() ? c.repository : c.after)
+        EXPECT_EQ(ReadFile(dir / (wc + "/CVS/Repository")),
+                  c.after.empty() ? c.repository : c.after)
             << c.repository;
-        EXPECT_EQ(ReadFile(wc + "/CVS/Root"), newRoot);
+        EXPECT_EQ(ReadFile(dir / (wc + "/CVS/Root")), newRoot);
     }
     EXPECT_EQ(ReadFile(dir / "CVS/Repository"), "/srv/cvs/mod\n");
     EXPECT_EQ(core.reasons, (std::vector<std::string>{

@@ -189,6 +189,11 @@ public:
 };
 
 TEST(WalkDepth, ATreeAHundredThousandLevelsDeepIsWalkedWholeForBothOperations) {
+#ifdef ZENDRA_SANITIZED
+    GTEST_SKIP() << "a walk deeper than the descriptor limit: the sanitizers' runtime needs "
+                    "descriptors of its own to check memory (UBSan then takes a valid object for "
+                    "a bad one); the five-thousand-level walk runs there";
+#endif
     // In memory where the system has a tmpfs: a disk takes minutes over so many folders.
     TempDir dir(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "");
     const int depth = 100000;  // far more than the machine stack or the descriptor limit allow

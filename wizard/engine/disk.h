@@ -27,10 +27,12 @@ namespace zendra {
 inline constexpr char kPathSeparator = '\\';
 inline constexpr size_t kMaxPathBytes = 259;
 inline constexpr bool kDrivePaths = true;
+inline constexpr bool kNamesIgnoreCase = true;  // "root" finds "Root"
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr size_t kMaxPathBytes = 4095;
 inline constexpr bool kDrivePaths = false;
+inline constexpr bool kNamesIgnoreCase = false;
 #endif
 
 // Whether folder names a drive as a whole, such as "C:": what a drive's root becomes once its

@@ -15,6 +15,13 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The name with its first letter in upper case, as CVS writes "Root".
+std::string CapitalName(std::string_view name) {
+    std::string capital(name);
+    if (!capital.empty()) capital[0] = Upper(capital[0]);
+    return capital;
+}
+
 // The spellings CVS itself uses ("CVS", "Root"), then the name as given.
 void CandidateSpellings(std::string_view name, std::string (&out)[3]) {
     out[0] = out[1] = out[2] = std::string(name);
@@ -188,8 +195,15 @@ void CToolsCore::RewriteInCvsFolder(Folder& parent, const std::string& name,
         return;
     }
     // Every Root file the folder holds, whatever the case of its name: on a disk whose names
-    // differ by case alone there may be several, and each is handled.
+    // differ by case alone there may be several, and each is handled. Where the system finds a
+    // name whatever its case, there is one at most, found by the name CVS writes.
     CvsFolderFiles files;
+    if constexpr (kNamesIgnoreCase) {
+        const std::string root = CapitalName(m_strRootFileName);
+        if (cvs->Exists(kRepositoryFileName)) files.repository = kRepositoryFileName;
+        if (cvs->Exists(root)) RewriteIn(*cvs, root, path + kSep + root, &files);
+        return;
+    }
     DirEntry entry;
     while (cvs->Next(entry, error)) {
         if (EqualNoCase(entry.name, m_strRootFileName)) {
@@ -250,16 +264,23 @@ void CToolsCore::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
     if (!from || !to || from->path == to->path) return;
     if (files && files->repository.empty()) return;
 
-    // The spelling listed, or else those CVS writes.
-    std::error_code error;
-    std::unique_ptr<File> file;
+    // The spelling listed, or else the first of those CVS writes that is there.
     std::string name;
-    for (std::string_view candidate :
-         {kRepositoryFileName, std::string_view("REPOSITORY"), std::string_view("repository")}) {
-        name = files ? files->repository : std::string(candidate);
-        file = folder.OpenFile(name, error);
-        if (file || !IsNotFound(error) || files) break;
+    if (files) {
+        name = files->repository;
+    } else {
+        std::string candidates[3];
+        CandidateSpellings(kRepositoryFileName, candidates);
+        for (const std::string& candidate : candidates) {
+            if (folder.Exists(candidate)) {
+                name = candidate;
+                break;
+            }
+        }
+        if (name.empty()) return;
     }
+    std::error_code error;
+    std::unique_ptr<File> file = folder.OpenFile(name, error);
     if (!file && IsNotFound(error)) return;
     const std::string path = cvsPath + name;
     std::string line;
