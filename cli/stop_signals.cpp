@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "posix_temp_file.h"
+#include "disk.h"
 
 namespace zendra::cli {
 namespace {
@@ -13,7 +13,7 @@ volatile sig_atomic_t g_stopRequested = 0;
 
 void OnStopSignal(int) {
     if (g_stopRequested) {
-        TempFile::RemoveInHandFromSignal();
+        RemoveTemporaryInHand();
         _exit(130);
     }
     g_stopRequested = 1;

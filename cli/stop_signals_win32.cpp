@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "win32_temp_file.h"
+#include "disk.h"
 
 namespace zendra::cli {
 namespace {
@@ -18,7 +18,7 @@ std::atomic<bool> g_stopRequested{false};
 BOOL WINAPI OnConsoleControl(DWORD event) {
     const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
     if (interrupt && !g_stopRequested.exchange(true)) return TRUE;
-    TempFile::RemoveInHandFromSignal();
+    RemoveTemporaryInHand();
     ExitProcess(130);
 }
 

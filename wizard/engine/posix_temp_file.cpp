@@ -8,6 +8,8 @@
 #include <cstring>
 #include <random>
 
+#include "disk.h"
+
 namespace zendra {
 namespace {
 
@@ -111,7 +113,7 @@ void TempFile::Discard() {
     }
 }
 
-void TempFile::RemoveInHandFromSignal() {
+void RemoveTemporaryInHand() {
     const int dirFd = g_inHand.dirFd.exchange(-1);
     if (dirFd >= 0) unlinkat(dirFd, g_inHand.name, 0);
 }

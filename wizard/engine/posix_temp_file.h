@@ -26,7 +26,6 @@ public:
                            const std::function<bool()>& onShortage = {});
 
     int fd() const { return m_fd; }
-    const std::string& name() const { return m_name; }
 
     // Writes all of bytes at the current position.
     std::error_code Write(std::string_view bytes);
@@ -37,10 +36,6 @@ public:
 
     // Closes and removes the file unless it was committed.
     void Discard();
-
-    // The temporary file in hand, if any, removed from a signal handler (async-signal-safe):
-    // for a program that ends at once on a second interrupt.
-    static void RemoveInHandFromSignal();
 
 private:
     int m_dirFd = -1;

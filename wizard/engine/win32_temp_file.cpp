@@ -125,7 +125,7 @@ void TempFile::Discard() {
     }
 }
 
-void TempFile::RemoveInHandFromSignal() {
+void RemoveTemporaryInHand() {
     // The thread that writes it may still hold it open: it goes once that handle is closed, as
     // the process ends.
     if (!g_inHand.live.exchange(false)) return;

@@ -33,10 +33,6 @@ public:
     // Closes and removes the file unless it was committed.
     void Discard();
 
-    // The temporary file in hand, if any, removed from a console control handler: for a program
-    // that ends at once on a second Ctrl-C.
-    static void RemoveInHandFromSignal();
-
 private:
     void* m_handle = nullptr;  // the open file, null once closed
     std::string m_path;
