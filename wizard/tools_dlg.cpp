@@ -198,6 +198,7 @@ void CToolsDlg::RunOperation() {
     m_bStop = false;
     m_bScanning = true;
     ScanFolder(m_strFolder);
+    const bool stopped = m_bStop;  // only a confirmed stop sets it during the walk
     m_bScanning = false;
     m_bStop = true;
 
@@ -205,7 +206,7 @@ void CToolsDlg::RunOperation() {
     m_pStopButton = nullptr;
     DefaultFollowsFocus();
 
-    AppendLog(Summary());
+    AppendLog(Summary(stopped));
 
     if (m_nOperation == kChangeRoot) m_strCurrentRoot = m_strNewRoot;
     m_btnBack->setEnabled(true);

@@ -40,7 +40,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A run's standard output cut in two: the lines for files, sorted (the walk lists each folder in
-// the file system's order), and the lines from "Finished." on, as they are.
+// the file system's order), and the lines from "Finished." (or "Stopped.") on, as they are.
 struct Report {
     std::vector<std::string> files, summary;
     bool operator==(const Report&) const = default;
@@ -50,20 +50,21 @@ Report Cut(const std::string& out) {
     Report report;
     bool summary = false;
     for (const std::string& line : Lines(out)) {
-        summary = summary || line == "Finished.";
+        summary = summary || line == "Finished." || line == "Stopped.";
         (summary ? report.summary : report.files).push_back(line);
     }
     std::sort(report.files.begin(), report.files.end());
     return report;
 }
 
-std::vector<std::string> ChangeSummary(int processed, int skipped, int errors) {
-    return {"Finished.", std::to_string(processed) + " files processed",
+std::vector<std::string> ChangeSummary(int processed, int skipped, int errors,
+                                       bool stopped = false) {
+    return {stopped ? "Stopped." : "Finished.", std::to_string(processed) + " files processed",
             std::to_string(skipped) + " files skipped", std::to_string(errors) + " errors"};
 }
 
-std::vector<std::string> CleanSummary(int deleted, int errors) {
-    return {"Finished.", std::to_string(deleted) + " files deleted",
+std::vector<std::string> CleanSummary(int deleted, int errors, bool stopped = false) {
+    return {stopped ? "Stopped." : "Finished.", std::to_string(deleted) + " files deleted",
             std::to_string(errors) + " errors"};
 }
 
@@ -85,8 +86,9 @@ public:
         AppendLog(StartLine());
         m_bStop = false;
         ScanFolder(m_strFolder);
+        const bool stopped = m_bStop;
         m_bStop = true;
-        AppendLog(Summary());
+        AppendLog(Summary(stopped));
         return pane;
     }
     std::string pane;
@@ -388,7 +390,9 @@ TEST_F(CliTest, ADryRunChangesNothingAndListsWhatTheRealRunThenDoes) {
         EXPECT_EQ(dryLines.back(), "Dry run: nothing was changed.");
         dryLines.pop_back();
         EXPECT_EQ(dryLines, Lines(real.out));  // the same lines in the same order
-        EXPECT_EQ(ReadFile(dir / "dry.log"), ReadFile(dir / "real.log"));
+        // The same log, which says, as standard output does, that nothing was changed.
+        EXPECT_EQ(ReadFile(dir / "dry.log"),
+                  ReadFile(dir / "real.log") + "\r\nDry run: nothing was changed.");
         EXPECT_EQ(dry.err, "");
         // The real run did change what it listed.
         const std::string out = real.out;
@@ -444,7 +448,7 @@ TEST_F(CliTest, TheLogFileIsTheWizardsLogOfTheSameRun) {
     WizardRun cleaner;
     const std::string cleanLog = cleaner.Run(CToolsCore::kCleanTemporaries, dir / "wc");
     ASSERT_NE(cleanLog.find("Deleted"), std::string::npos) << cleanLog;
-    EXPECT_EQ(ReadFile(dir / "clean.log"), cleanLog);
+    EXPECT_EQ(ReadFile(dir / "clean.log"), cleanLog + "\r\nDry run: nothing was changed.");
     EXPECT_EQ(dry.status, 1);  // the protected temporary
 }
 
@@ -529,8 +533,8 @@ TEST_F(CliTest, ASignalStopsTheRunLikeTheWizardsStopAndTheSummaryIsPrinted) {
         RemoveTree(memory / "tree");
         MakePackages(memory / "tree");
         const bool change = std::string(c.command) == "set-root";
-        std::vector<std::string> args = {c.command, "tree"};
-        if (change) args.insert(args.begin() + 1, kNew);
+        std::vector<std::string> args = {c.command, "--log", "run.log", "tree"};
+        if (change) args.insert(args.begin() + 3, kNew);
 
         std::unique_ptr<Program> program = StartHeld(args, memory.path());
         ASSERT_EQ(kill(program->pid(), c.signal), 0);
@@ -539,7 +543,16 @@ TEST_F(CliTest, ASignalStopsTheRunLikeTheWizardsStopAndTheSummaryIsPrinted) {
         EXPECT_EQ(status, 130);
         const Report report = Cut(program->out);
         const int acted = CountStarting(program->out, change ? "Modified: " : "Deleted: ");
-        EXPECT_EQ(report.summary, change ? ChangeSummary(acted, 0, 0) : CleanSummary(acted, 0));
+        // Standard output and the log say the run stopped; neither says it finished.
+        EXPECT_EQ(report.summary,
+                  change ? ChangeSummary(acted, 0, 0, true) : CleanSummary(acted, 0, true));
+        const std::string log = ReadFile(memory / "run.log");
+        const std::string counts =
+            change ? "\r\n\t0 files skipped\r\n\t0 errors" : "\r\n\t0 errors";
+        EXPECT_TRUE(log.ends_with("\r\nStopped.\r\n\t" + std::to_string(acted) +
+                                  (change ? " files processed" : " files deleted") + counts))
+            << log.substr(log.size() - std::min<size_t>(log.size(), 100));
+        EXPECT_EQ(log.find("Finished."), std::string::npos);
         EXPECT_EQ(program->err,
                   "zendra-cvs: stopped before the end; the same command run again finishes the "
                   "job\n");

@@ -264,9 +264,10 @@ TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
         EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No);
     }
     // After Yes the folder already entered still goes through its entries; no other is entered.
+    // The log says the run was stopped, not finished.
     EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(t) + Verdict("Deleted", t + "/.#.a") +
                                        Folder(t + "/d1") + Verdict("Deleted", t + "/d1/.#.b") +
-                                       CleanSummary(2, 0));
+                                       CleanSummary(2, 0, true));
     EXPECT_EQ(ListTree(t),
               (std::vector<std::string>{"d1/", "d1/e/", "d1/e/.#.c", "d2/", "d2/.#.d"}));
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
@@ -291,6 +292,8 @@ TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
     Button(*dlg, CToolsDlg::kIdNext)->click();
     ASSERT_EQ(dlg->m_nDone, 20);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
+    const std::string stopped = ChangeSummary(20, 0, 0, true);
+    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - stopped.size()), stopped);
 
     // Back shows the root the rest of the tree still holds; the same change finishes the job.
     dlg->onPump = nullptr;
@@ -357,8 +360,8 @@ TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop
     EXPECT_GE(attempts, 4);
     ASSERT_EQ(Prompts::shown().size(), 1u);  // only "Abort operation?"
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - CleanSummary(0, 0).size()),
-              CleanSummary(0, 0));
+    const std::string stopped = CleanSummary(0, 0, true);
+    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - stopped.size()), stopped);
 
     // Once the summary is written the window may close again.
     dlg->onPump = nullptr;

@@ -97,8 +97,9 @@ public:
     void ResetCounters();
     // The first line of the log of a run of m_nOperation, with an empty line after it.
     const char* StartLine() const;
-    // The end of the log of a run of m_nOperation: its counters.
-    std::string Summary() const;
+    // The end of the log of a run of m_nOperation: "Finished." or, when a stop cut the run
+    // short, "Stopped.", then its counters.
+    std::string Summary(bool stopped) const;
 
     // Where log text goes. Every line ends with "\r\n".
     virtual void AppendLog(std::string_view text) = 0;
