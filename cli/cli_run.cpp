@@ -151,7 +151,7 @@ int CommandRun::Refuse(const Refusal& refusal) {
     }
     std::string shown = text.substr(0, cut + 1);
     const std::string_view rest = std::string_view(text).substr(cut + 1);
-    std::vector<std::string> paths = {m_strFolder, m_strFolder + kPathSeparator + m_strRootSubpath,
+    std::vector<std::string> paths = {m_strFolder, OwnRootFileName(),
                                       ResolveNoCase(m_strFolder, m_strRootSubpath)};
     std::sort(paths.begin(), paths.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });

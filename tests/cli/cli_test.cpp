@@ -286,6 +286,8 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
     MakeDirs(dir / "plain");
     WriteFile(dir / "file.txt", "x");
     MakeDirs(dir / "broken/CVS/Root");
+    MakeDirs(dir / "lower/cvs");
+    MakeDirs(dir / "new\nline");
     struct Case {
         std::vector<std::string> args;
         std::string err;  // all of standard error, or its start when it ends in "..."
@@ -294,8 +296,10 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"clean", "missing"}, "You specifiy not existing folder, please change it:\nmissing\n"},
         {{"clean", "odd\nname"},
          "You specifiy not existing folder, please change it:\nodd\\nname\n"},
-        {{"root", "plain"}, "You specify folder not managed by CVS:\nplain/cvs/root\n"},
-        {{"set-root", kNew, "plain"}, "You specify folder not managed by CVS:\nplain/cvs/root\n"},
+        {{"root", "plain"}, "You specify folder not managed by CVS:\nplain/CVS/Root\n"},
+        {{"set-root", kNew, "plain"}, "You specify folder not managed by CVS:\nplain/CVS/Root\n"},
+        {{"root", "lower"}, "You specify folder not managed by CVS:\nlower/cvs/Root\n"},
+        {{"root", "new\nline"}, "You specify folder not managed by CVS:\nnew\\nline/CVS/Root\n"},
         {{"set-root", kNew, "broken"},
          "Cannot read CVSROOT from:\nbroken/CVS/Root\nNot a regular file\n"},
         {{"set-root", " \t ", "wc"}, "You must define new CVSROOT\n"},

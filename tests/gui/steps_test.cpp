@@ -182,15 +182,23 @@ TEST_F(StepTest, OperationPageRefusesWhatNamesNoUsableFolder) {
     const std::string t = tmp.path();
     MakeDirs(t + "/plain");
     WriteFile(t + "/file.txt", "x");
+    MakeDirs(t + "/upper/CVS");
+    MakeDirs(t + "/lower/cvs");
     const std::string missing = "You specifiy not existing folder, please change it:\n";
     const RefusedFolder cases[] = {
         {"empty", "", 1, "You must define folder for processing", "Error", ""},
         {"only separators", "///", 1, missing, "Error", ""},
         {"missing", t + "/missing//", 0, missing + t + "/missing", "Error", t + "/missing"},
+        // The Root file is named as it is on the disk, as far as it is there, the rest as CVS
+        // writes it.
         {"no Root file", t + "/plain/", 0,
-         "You specify folder not managed by CVS:\n" + t + "/plain/cvs/root", "error", t + "/plain"},
+         "You specify folder not managed by CVS:\n" + t + "/plain/CVS/Root", "error", t + "/plain"},
+        {"a CVS folder without Root", t + "/upper", 0,
+         "You specify folder not managed by CVS:\n" + t + "/upper/CVS/Root", "error", t + "/upper"},
+        {"a cvs folder without Root", t + "/lower", 0,
+         "You specify folder not managed by CVS:\n" + t + "/lower/cvs/Root", "error", t + "/lower"},
         {"a file", t + "/file.txt", 0,
-         "You specify folder not managed by CVS:\n" + t + "/file.txt/cvs/root", "error",
+         "You specify folder not managed by CVS:\n" + t + "/file.txt/CVS/Root", "error",
          t + "/file.txt"},
     };
     for (const RefusedFolder& c : cases) {

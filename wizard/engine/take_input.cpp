@@ -1,6 +1,9 @@
 // What a run takes from the user: its folder and its new root, checked before anything is done.
 #include "tools_core.h"
 
+#include <string_view>
+#include <utility>
+
 namespace zendra {
 namespace {
 
@@ -25,11 +28,8 @@ std::optional<CToolsCore::Refusal> CToolsCore::TakeFolder(std::string typed) {
     if (m_nOperation != kChangeRoot) return std::nullopt;
 
     const std::string ownRoot = ResolveNoCase(m_strFolder, m_strRootSubpath);
-    if (!m_pDisk->Exists(ownRoot)) {
-        return Refusal{"You specify folder not managed by CVS:\n" + m_strFolder + kPathSeparator +
-                           m_strRootSubpath,
-                       "error"};
-    }
+    if (!m_pDisk->Exists(ownRoot))
+        return Refusal{"You specify folder not managed by CVS:\n" + OwnRootFileName(), "error"};
     // Every Root file of the tree is compared with this one's first line: without it there is
     // nothing to compare with.
     const RootLine own = ReadRootLine(ownRoot);
@@ -43,6 +43,20 @@ std::optional<CToolsCore::Refusal> CToolsCore::TakeFolder(std::string typed) {
                        "error"};
     }
     return std::nullopt;
+}
+
+std::string CToolsCore::OwnRootFileName() {
+    std::string path = m_strFolder;
+    bool found = true;
+    for (const auto& [name, cvsSpelling] :
+         {std::pair<std::string_view, const char*>{m_strCvsDirName, "CVS"},
+          {m_strRootFileName, "Root"}}) {
+        std::string real = found ? FindNoCase(path, name) : std::string();
+        found = !real.empty();
+        path += kPathSeparator;
+        path += found ? real : cvsSpelling;
+    }
+    return path;
 }
 
 std::string CToolsCore::ReadCurrentRoot() {

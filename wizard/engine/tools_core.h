@@ -53,6 +53,10 @@ public:
     // CVS Root file whose first line can be read. The refusal when it cannot be taken.
     std::optional<Refusal> TakeFolder(std::string typed);
 
+    // m_strFolder's own Root file as a message names it: as it is on the disk as far as it is
+    // there, the rest as CVS writes it ("CVS/Root").
+    std::string OwnRootFileName();
+
     // Reads the current root from m_strFolder's own Root file into m_strCurrentRoot, as read;
     // returns it without its trailing white space, as it is shown and offered as the new root.
     std::string ReadCurrentRoot();
