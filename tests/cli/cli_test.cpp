@@ -318,7 +318,10 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"clean", "-q", "-v", "wc"}, "..."},
         {{"root", "--log", "x", "wc"}, "..."},
         {{"set-root", kNew}, "..."},
-        {{"move", "wc"}, "..."},
+        {{"move", "wc"}, "unknown command 'move'\nRun 'zendra-cvs --help' for more information.\n"},
+        {{"--version", "frob"},
+         "unknown command 'frob'\nRun 'zendra-cvs --help' for more information.\n"},
+        {{"clean", "-v", "wc"}, "..."},  // nothing is skipped in a cleanup
     };
     const std::string before = TreeState(top);
     for (const Case& c : cases) {
@@ -379,8 +382,12 @@ TEST_F(CliTest, ADryRunChangesNothingAndListsWhatTheRealRunThenDoes) {
         ProgramOptions options;
         options.asNobody = c.asNobody;
         std::vector<std::string> dryArgs = c.args, realArgs = c.args;
-        dryArgs.insert(dryArgs.begin() + 1, {"-n", "-v", "--log", "dry.log"});
-        realArgs.insert(realArgs.begin() + 1, {"-v", "--log", "real.log"});
+        dryArgs.insert(dryArgs.begin() + 1, {"-n", "--log", "dry.log"});
+        realArgs.insert(realArgs.begin() + 1, {"--log", "real.log"});
+        if (c.args[0] == "set-root") {  // the skipped Root files too
+            dryArgs.insert(dryArgs.begin() + 1, "-v");
+            realArgs.insert(realArgs.begin() + 1, "-v");
+        }
 
         const std::string before = TreeState(dir / "wc");
         const ProgramResult dry = Run(dryArgs, options);
@@ -762,6 +769,34 @@ TEST(CliProgram, HelpAndManualPageNameTheSameCommandsOptionsAndExitStatuses) {
     }
     EXPECT_EQ(RunProgram({kProgram, "--version"}).out,
               std::string("zendra-cvs ") + kVersion + "\n");
+}
+
+TEST(CliProgram, EachCommandsHelpOffersOnlyWhatTheCommandUses) {
+    struct Case {
+        std::string command;
+        std::set<std::string> options;
+        std::vector<std::string> says, saysNot;
+    } cases[] = {
+        {"root", {"-h", "--help"}, {"DIR"}, {"Output", "SIGINT", "Finished.", "130"}},
+        {"set-root",
+         {"-h", "--help", "--from", "-n", "--dry-run", "-q", "--quiet", "-v", "--verbose", "--log"},
+         {"Modified: PATH", "Skipped: PATH", "Stopped.", "Dry run: nothing was changed.", "130"},
+         {"Deleted: PATH"}},
+        {"clean",
+         {"-h", "--help", "-n", "--dry-run", "-q", "--quiet", "--log"},
+         {"Deleted: PATH", "Stopped.", "Dry run: nothing was changed.", "130"},
+         {"Modified", "Skipped", "NEWROOT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const ProgramResult run = RunProgram({kProgram, c.command, "--help"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(Named(run.out), c.options) << run.out;
+        for (const std::string& text : c.says)
+            EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+        for (const std::string& text : c.saysNot)
+            EXPECT_EQ(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    }
 }
 
 TEST(CliProgram, NeedsNoQtLibrary) {
