@@ -114,8 +114,27 @@ protected:
         WriteFile(dir / "wc/a/.#.x", "x");
     }
 
+    // Whether the case of that name can run zendra-cvs as nobody here. When it cannot, the reason
+    // is kept, and SkipCasesNotRun marks the test skipped with it once the other cases have run.
+    bool AsNobody(const std::string& name) {
+        std::string why;
+        const std::string temporaries = fs::path(top).parent_path().string();
+        if (!ProgramForNobody(kProgram, &why).empty()) {
+            if (NobodyCanReach(temporaries)) return true;
+            why = "nobody cannot reach the temporary folder " + temporaries;
+        }
+        m_notAsNobody += "\n  " + name + ": " + why;
+        return false;
+    }
+    void SkipCasesNotRun() {
+        if (!m_notAsNobody.empty()) GTEST_SKIP() << "cases not run as nobody:" << m_notAsNobody;
+    }
+
     TempDir dir;
     const std::string& top = dir.path();
+
+private:
+    std::string m_notAsNobody;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -232,7 +251,7 @@ TEST_F(CliTest, AFileThatFailsIsAnErrorLineWithTheSystemsReasonAndExitStatusOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.asNobody && !CanSwitchUser()) continue;
+        if (c.asNobody && !AsNobody(c.name)) continue;
         RemoveTree(dir / "wc");
         MakeWorkingCopy();
         if (c.asNobody) {
@@ -257,6 +276,7 @@ TEST_F(CliTest, AFileThatFailsIsAnErrorLineWithTheSystemsReasonAndExitStatusOne)
         EXPECT_EQ(run.err, "");
         chmod((dir / "wc/a").c_str(), 0755);
     }
+    SkipCasesNotRun();
 }
 
 TEST_F(CliTest, NamesWithControlCharactersStayOnOneLineAndOtherBytesAreLeftAsTheyAre) {
@@ -358,7 +378,7 @@ TEST_F(CliTest, ADryRunChangesNothingAndListsWhatTheRealRunThenDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.asNobody && !CanSwitchUser()) continue;
+        if (c.asNobody && !AsNobody(c.name)) continue;
         RemoveTree(dir / "wc");
         std::remove((dir / "dry.log").c_str());
         std::remove((dir / "real.log").c_str());
@@ -425,6 +445,7 @@ TEST_F(CliTest, ADryRunChangesNothingAndListsWhatTheRealRunThenDoes) {
                 << out;
         }
     }
+    SkipCasesNotRun();
 }
 
 TEST_F(CliTest, TheLogFileIsTheWizardsLogOfTheSameRun) {
