@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -114,8 +113,12 @@ void CToolsDlg::Create() {
     connect(m_pTemplate->ctl1002, &QPushButton::clicked, this, &CToolsDlg::OnExit);
     connect(m_pTemplate->ctl1006, &QPushButton::clicked, this, &CToolsDlg::OnBack);
     connect(m_pTemplate->ctl1007, &QPushButton::clicked, this, &CToolsDlg::OnNext);
-    for (QPushButton* button : {m_pTemplate->ctl1006, m_pTemplate->ctl1007, m_pTemplate->ctl1002})
-        WatchFocus(button);
+    // The default button follows the focus whatever moved it: Tab, a click, a mnemonic, or the
+    // window getting it back from a message box (the focus may have moved within the window
+    // meanwhile, without a word to the button that had it).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || now->window() == this) DefaultFollowsFocus();
+    });
     OnInitDialog();
 }
 
@@ -164,6 +167,7 @@ void CToolsDlg::ShowStep() {
         m_btnNext->setEnabled(true);
         SetTitle("Choose operation");
         BuildPage(zendra::kOperationPage);
+        FocusPage();
         return;
     }
     const std::string& name = m_operations[m_nOperation];
@@ -178,17 +182,34 @@ void CToolsDlg::ShowStep() {
         m_pInputEdit->setMaxLength(
             std::max<int>(kMaxNewRootChars, zendra::BytesText(m_strNewRoot).size()));
         zendra::SetEditBytes(m_pInputEdit, m_strNewRoot);
+        FocusPage();
     } else if (m_nOperation == kCleanTemporaries && m_nStep == kStepRunCleanup) {
         m_btnNext->setEnabled(false);
         CreateLogPane();
         SetTitle(name + " (final operation) ");
+        FocusPage();
         RunOperation();
     } else if (m_nStep == kStepRunChange) {
         m_btnNext->setEnabled(false);
         SetTitle(name + " (Final operation) ");
         CreateLogPane();
+        FocusPage();
         RunOperation();
     }
+}
+
+void CToolsDlg::FocusPage() {
+    // What is typed on a page goes to its first control: the operation list, the new root
+    // (selected, so that typing replaces it), or the log of a run, which the keys scroll.
+    if (m_pOperationCombo) {
+        m_pOperationCombo->setFocus(Qt::OtherFocusReason);
+    } else if (m_pLog) {
+        m_pLog->setFocus(Qt::OtherFocusReason);
+    } else if (m_pInputEdit) {
+        m_pInputEdit->selectAll();
+        m_pInputEdit->setFocus(Qt::OtherFocusReason);
+    }
+    DefaultFollowsFocus();
 }
 
 void CToolsDlg::RunOperation() {
@@ -202,8 +223,11 @@ void CToolsDlg::RunOperation() {
     m_bScanning = false;
     m_bStop = true;
 
+    const bool stopHadFocus = m_pStopButton && focusWidget() == m_pStopButton;
     delete m_pStopButton;
     m_pStopButton = nullptr;
+    // The keyboard stays on the page: the focus that was on Stop goes to the log.
+    if (stopHadFocus || !focusWidget()) m_pLog->setFocus(Qt::OtherFocusReason);
     DefaultFollowsFocus();
 
     AppendLog(Summary(stopped));
@@ -257,7 +281,8 @@ void CToolsDlg::OnBrowse() {
 
 void CToolsDlg::OnOperationCloseUp() {
     m_nOperation = m_pOperationCombo->currentIndex();
-    if (m_nOperation >= 0 && m_nOperation < static_cast<int>(std::size(kDescriptions)))
+    if (m_pDescription && m_nOperation >= 0 &&
+        m_nOperation < static_cast<int>(std::size(kDescriptions)))
         m_pDescription->setText(QString::fromUtf8(kDescriptions[m_nOperation]));
 }
 
@@ -357,18 +382,6 @@ void CToolsDlg::DefaultFollowsFocus() {
     auto* button = qobject_cast<QPushButton*>(focusWidget());
     if (!button || button->window() != this) button = m_btnNext;
     if (button && !button->isDefault()) button->setDefault(true);
-}
-
-void CToolsDlg::WatchFocus(QPushButton* button) {
-    button->installEventFilter(this);
-}
-
-bool CToolsDlg::eventFilter(QObject* watched, QEvent* event) {
-    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        DefaultFollowsFocus();
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void CToolsDlg::AppendLog(std::string_view text) {

@@ -411,43 +411,47 @@ TEST_F(StepTest, BrowseFillsTheFolderEditOnlyWhenAFolderIsChosen) {
     EXPECT_TRUE(Prompts::shown().empty());
 }
 
-TEST_F(StepTest, ArrowKeysOnTheClosedListChangeNeitherDescriptionNorOperation) {
+TEST_F(StepTest, TheDescriptionIsThatOfTheOperationTheListShowsHoweverItWasChosen) {
     QComboBox* combo = dlg->m_pOperationCombo;
     const QString description0 = dlg->m_pDescription->text();
     QApplication::setActiveWindow(dlg.get());
-    combo->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), combo);
 
+    // The arrow keys on the closed list.
     QTest::keyClick(combo, Qt::Key_Down);
-    QCoreApplication::processEvents();
     EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(dlg->m_nOperation, 1);
+    EXPECT_NE(dlg->m_pDescription->text(), description0);
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(dlg->m_nOperation, 0);
     EXPECT_EQ(dlg->m_pDescription->text(), description0);
 
-    // Opening and closing the list brings them in line.
+    // An item picked in the open list.
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(dlg->m_nOperation, 1);
+    EXPECT_NE(dlg->m_pDescription->text(), description0);
+
+    // The list opened and closed again, nothing picked.
     combo->showPopup();
     combo->hidePopup();
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg->m_nOperation, 1);
     EXPECT_NE(dlg->m_pDescription->text(), description0);
 
-    // An item picked in the open list.
-    combo->showPopup();
-    QAbstractItemView* list = combo->view();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualRect(list->model()->index(0, 0)).center());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(combo->currentIndex(), 0);
-    EXPECT_EQ(dlg->m_nOperation, 0);
-    EXPECT_EQ(dlg->m_pDescription->text(), description0);
-
-    // "Next >>" reads the selection itself.
-    QTest::keyClick(combo, Qt::Key_Down);
-    EXPECT_EQ(dlg->m_nOperation, 0);
+    // "Next >>" takes the operation the list shows.
+    QTest::keyClick(combo, Qt::Key_Up);
     MakeDirs(tmp / "tree");
+    WriteFile(tmp / "tree/CVS/Root", "root\n");
     dlg->m_pInputEdit->setText(Text(tmp / "tree"));
     Button(*dlg, CToolsDlg::kIdNext)->click();
-    EXPECT_EQ(dlg->m_nOperation, 1);
-    EXPECT_EQ(dlg->m_strTitle, "Clean unnecessary temporary files (final operation) ");
+    EXPECT_EQ(dlg->m_nOperation, 0);
+    EXPECT_EQ(dlg->m_strTitle, "Change CVSROOT (server binding) (prepare)");
 }
 
 TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {
