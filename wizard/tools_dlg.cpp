@@ -59,6 +59,20 @@ std::unique_ptr<QFont> MakeFont(int pixelSize, QFont::Weight weight) {
     return font;
 }
 
+// The folder typed, a leading "~" (alone or before a separator) standing for the home folder, as
+// in a shell.
+std::string ExpandHome(std::string typed) {
+    if (typed.empty() || typed[0] != '~') return typed;
+    if (typed.size() > 1 && typed[1] != '/' && typed[1] != zendra::kPathSeparator) return typed;
+    std::string home = qEnvironmentVariableIsEmpty("HOME")
+                           ? QFile::encodeName(QDir::homePath()).toStdString()
+                           : qgetenv("HOME").toStdString();
+    // "~/wc" in a home that ends with a separator ("/" itself) takes one separator, not two.
+    if (typed.size() > 1 && !home.empty() && (home.back() == '/' || home.back() == typed[1]))
+        home.pop_back();
+    return home + typed.substr(1);
+}
+
 // Where the folder picker opens: at the folder typed, when it is one; else at the desktop folder
 // when there is one; else at home.
 QString PickerStart(const std::string& typed) {
@@ -241,7 +255,7 @@ bool CToolsDlg::ValidateStep() {
     std::optional<Refusal> refusal;
     if (m_nStep == kStepChoose) {
         m_nOperation = m_pOperationCombo->currentIndex();
-        refusal = TakeFolder(zendra::EditBytes(m_pInputEdit));
+        refusal = TakeFolder(ExpandHome(zendra::EditBytes(m_pInputEdit)));
     } else if (m_nStep == kStepPrepare && m_nOperation == kChangeRoot) {
         refusal = TakeNewRoot(zendra::EditBytes(m_pInputEdit));
     }
@@ -273,8 +287,9 @@ void CToolsDlg::OnStop() {
 }
 
 void CToolsDlg::OnBrowse() {
-    const QString folder = Prompts::PickFolder(this, QStringLiteral("Select directory"),
-                                               PickerStart(zendra::EditBytes(m_pInputEdit)));
+    const QString folder =
+        Prompts::PickFolder(this, QStringLiteral("Select directory"),
+                            PickerStart(ExpandHome(zendra::EditBytes(m_pInputEdit))));
     if (folder.isNull()) return;
     zendra::SetEditBytes(m_pInputEdit, QFile::encodeName(folder).toStdString());
 }
