@@ -1,7 +1,6 @@
 // What the wizard takes from its edits and its folder picker: the new root checked and trimmed,
 // roots and folders that are not UTF-8 taken back as the bytes they were, the picker's start.
 #include <QApplication>
-#include <QByteArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -11,29 +10,6 @@
 
 namespace zendra::test {
 namespace {
-
-// Sets an environment variable for the life of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::string& value)
-        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-        qputenv(name, QByteArray::fromStdString(value));
-    }
-    ~EnvVar() {
-        if (m_wasSet) {
-            qputenv(m_name, m_old);
-        } else {
-            qunsetenv(m_name);
-        }
-    }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-private:
-    const char* m_name;
-    bool m_wasSet;
-    QByteArray m_old;
-};
 
 // ":local:/home/josé/cvs" with the é of Latin-1: not valid UTF-8.
 const std::string kLatin1Root = ":local:/home/jos\xE9/cvs";
