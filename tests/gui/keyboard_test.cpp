@@ -308,7 +308,7 @@ TEST_F(KeyboardAloneTest, TheTextsMnemonicsLeadToTheControlsTheyName) {
     std::set<QString> letters = {"B", "N", "E", "S"};  // Back, Next, Exit, Browse, Stop
     auto mnemonicOf = [&](int id) {
         auto* label = Ctl<QLabel>(*dlg, id);
-        const QString key = QKeySequence::mnemonic(label->text()).toString();
+        QString key = QKeySequence::mnemonic(label->text()).toString();
         EXPECT_TRUE(key.startsWith("Alt+")) << label->text().toStdString();
         EXPECT_TRUE(letters.insert(key.mid(4)).second) << key.toStdString();
         return key;

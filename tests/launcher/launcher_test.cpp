@@ -83,7 +83,7 @@ public:
             "ZENDRA_PROBE_MARK=" + file("probe.mark"),
             "ZENDRA_STANDIN_MARK=" + file("library.mark"),
         };
-        if (display) launch.environment.push_back("QT_QPA_PLATFORM=offscreen");
+        if (display) launch.environment.emplace_back("QT_QPA_PLATFORM=offscreen");
         launch.environment.insert(launch.environment.end(), extraEnvironment.begin(),
                                   extraEnvironment.end());
         launch.workDir = (root() / "work").string();
