@@ -1,7 +1,10 @@
 // What a run takes from the user: its folder and its new root, checked before anything is done.
 #include "tools_core.h"
 
+#include <memory>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace zendra {
@@ -9,6 +12,19 @@ namespace {
 
 // White space, as the C library's isspace has it in the "C" locale.
 constexpr char kWhiteSpace[] = " \t\n\r\v\f";
+
+// The name on the disk of the entry of folder that equals name ignoring case, as its folder
+// lists it (a probe by name would answer with the name asked for where letter case does not
+// count); empty when there is none.
+std::string ListedName(Disk& disk, const std::string& folder, std::string_view name) {
+    std::error_code error;
+    const std::unique_ptr<Folder> open = disk.OpenFolder(folder, error);
+    DirEntry entry;
+    while (open && open->Next(entry, error)) {
+        if (EqualNoCase(entry.name, name)) return entry.name;
+    }
+    return std::string();
+}
 
 }  // namespace
 
@@ -51,7 +67,7 @@ std::string CToolsCore::OwnRootFileName() {
     for (const auto& [name, cvsSpelling] :
          {std::pair<std::string_view, const char*>{m_strCvsDirName, "CVS"},
           {m_strRootFileName, "Root"}}) {
-        std::string real = found ? FindNoCase(path, name) : std::string();
+        std::string real = found ? ListedName(*m_pDisk, path, name) : std::string();
         found = !real.empty();
         path += kPathSeparator;
         path += found ? real : cvsSpelling;
