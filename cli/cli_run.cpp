@@ -25,6 +25,9 @@ using namespace std::chrono_literals;
 // The progress line is redrawn, and the lines gathered for standard output written, this often.
 constexpr auto kTick = 100ms;
 
+// The last line of a dry run, on standard output and in the log.
+constexpr char kDryRunLine[] = "Dry run: nothing was changed.";
+
 std::string Shown(std::string_view path) {
     return ShowPath(path, PathDisplay::kTerminal);
 }
@@ -152,7 +155,7 @@ int CommandRun::Refuse(const Refusal& refusal) {
     }
     std::string shown = text.substr(0, cut + 1);
     const std::string_view rest = std::string_view(text).substr(cut + 1);
-    std::vector<std::string> paths = {m_strFolder, m_strFolder + kPathSeparator + m_strRootSubpath,
+    std::vector<std::string> paths = {m_strFolder, OwnRootFileName(),
                                       ResolveNoCase(m_strFolder, m_strRootSubpath)};
     std::sort(paths.begin(), paths.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
@@ -240,12 +243,14 @@ int CommandRun::Run() {
     m_bStop = false;
     ScanFolder(m_strFolder);
     m_bStop = true;
-    AppendLog(Summary());
+    // The log reads as the wizard's, and says, as standard output does, what it was.
+    const std::string summary = Summary(m_stopped);
+    AppendLog(summary);
+    if (m_options.dryRun) AppendLog("\r\n" + std::string(kDryRunLine));
 
     m_progress.Erase();
     if (!m_options.quiet) {
         // The summary in the wizard's words, one count a line.
-        const std::string summary = Summary();
         for (size_t at = 0; at < summary.size();) {
             size_t end = summary.find("\r\n", at);
             if (end == std::string::npos) end = summary.size();
@@ -254,7 +259,7 @@ int CommandRun::Run() {
             if (!line.empty()) m_out.Append(std::string(line) + '\n');
             at = end + 2;
         }
-        if (m_options.dryRun) m_out.Append("Dry run: nothing was changed.\n");
+        if (m_options.dryRun) m_out.Append(std::string(kDryRunLine) + '\n');
     }
     m_out.Flush();
 

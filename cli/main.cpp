@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "cli_run.h"
@@ -17,34 +18,78 @@ constexpr char kDescription[] =
     "Changes the CVSROOT recorded in the CVS/Root files of a CVS working copy, or deletes its\n"
     "temporary files (names beginning with \".#.\"), on the engine of the ZendraDUZozova wizard.";
 
+// What the program as a whole, and each command, says after its options.
 constexpr char kFooter[] =
-    "Output: one line per file acted on or failed: \"Modified: PATH\", \"Deleted: PATH\",\n"
+    "Run 'zendra-cvs COMMAND --help' for what a command prints and takes.\n"
+    "Exit status: 0 all went well, 1 some file (or the log) failed,\n"
+    "2 usage or validation error, 130 stopped by SIGINT or SIGTERM.\n"
+    "See zendra-cvs(1).";
+
+constexpr char kRootFooter[] =
+    "Exit status: 0 the root was printed, 1 it could not be written, 2 usage or validation "
+    "error.";
+
+// What a run's help says after its options: its own output, then what both runs share.
+constexpr char kSetRootOutput[] =
+    "Output: one line per Root file rewritten or failed: \"Modified: PATH\",\n"
     "\"Error: PATH: REASON\", and with -v \"Skipped: PATH\"; then the summary in the wizard's\n"
-    "words (\"Finished.\", the counts). A path shows its backslashes and control characters\n"
-    "escaped, so that it stays on its line and two paths never look alike.\n"
-    "When standard error is a terminal, a progress line is shown there, erased at the end.\n"
+    "words (\"Finished.\", the counts); a dry run ends with \"Dry run: nothing was changed.\"\n";
+
+constexpr char kCleanOutput[] =
+    "Output: one line per temporary file deleted or failed: \"Deleted: PATH\",\n"
+    "\"Error: PATH: REASON\"; then the summary in the wizard's words (\"Finished.\", the\n"
+    "counts); a dry run ends with \"Dry run: nothing was changed.\"\n";
+
+constexpr char kRunFooter[] =
+    "A path shows its backslashes and control characters escaped, so that it stays on its line\n"
+    "and two paths never look alike. When standard error is a terminal, a progress line is\n"
+    "shown there, erased at the end.\n"
     "SIGINT or SIGTERM stops the run as the wizard's Stop does: no folder is entered after it,\n"
-    "the summary is printed; a second one ends the program at once.\n"
+    "the summary is printed, \"Stopped.\" in the place of \"Finished.\"; a second one ends\n"
+    "the program at once.\n"
     "Exit status: 0 every file acted on succeeded, 1 some file (or the log) failed,\n"
     "2 usage or validation error, 130 stopped by SIGINT or SIGTERM.\n"
     "See zendra-cvs(1).";
 
-// The options of the commands that run over a tree.
-void AddRunOptions(CLI::App& command, Options& options) {
+// The options of the commands that run over a tree; -v only where something can be skipped.
+void AddRunOptions(CLI::App& command, Options& options, bool skips) {
     command.add_flag("-n,--dry-run", options.dryRun,
                      "Change nothing: list what the run would do, the errors it can foresee "
                      "included");
     CLI::Option* quiet = command.add_flag(
         "-q,--quiet", options.quiet, "Print only the Error lines: no summary, no progress line");
-    CLI::Option* verbose = command.add_flag("-v,--verbose", options.verbose,
-                                            "Also print the Root files left as they were "
-                                            "(\"Skipped: PATH\")");
-    quiet->excludes(verbose);
+    if (skips) {
+        CLI::Option* verbose = command.add_flag("-v,--verbose", options.verbose,
+                                                "Also print the Root files left as they were "
+                                                "(\"Skipped: PATH\")");
+        quiet->excludes(verbose);
+    }
     command
         .add_option("--log", options.log,
                     "Write the wizard's log of the run to FILE (created or emptied), byte for "
                     "byte as its log pane holds it")
         ->type_name("FILE");
+}
+
+// The first word of the command line that is not an option names the command; one that names
+// none is told as such (the parser would only say that a command is missing). Its exit status
+// then.
+std::optional<int> RefuseUnknownCommand(CLI::App& app, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.size() > 1 && word[0] == '-') {
+            if (word == "--") break;
+            continue;
+        }
+        for (const CLI::App* command : app.get_subcommands({}))
+            if (command->check_name(word)) return std::nullopt;
+        std::fprintf(stderr,
+                     "zendra-cvs: unknown command '%s'\nRun 'zendra-cvs --help' for more "
+                     "information.\n",
+                     word.c_str());
+        return zendra::cli::kExitUsage;
+    }
+    return std::nullopt;
 }
 
 int Main(int argc, char** argv) {
@@ -62,6 +107,7 @@ int Main(int argc, char** argv) {
 
     CLI::App* root = app.add_subcommand(
         "root", "Print DIR's own CVSROOT: the first line of DIR/CVS/Root, trimmed");
+    root->footer(kRootFooter);
     root->add_option("DIR", options.folder, "The working copy")->required();
     root->callback([&] { options.command = Command::kRoot; });
 
@@ -69,13 +115,14 @@ int Main(int argc, char** argv) {
         "set-root",
         "Change the CVSROOT: every Root file in DIR's tree whose first line is DIR's own root is "
         "rewritten to NEWROOT, DIR's own Root last");
+    setRoot->footer(std::string(kSetRootOutput) + kRunFooter);
     setRoot
         ->add_option("--from", options.from,
                      "Rewrite the Root files whose first line is OLD, with or without its line "
                      "end, instead of those holding DIR's own root; DIR then need not hold a "
                      "CVS/Root")
         ->type_name("OLD");
-    AddRunOptions(*setRoot, options);
+    AddRunOptions(*setRoot, options, true);
     setRoot
         ->add_option("NEWROOT", options.newRoot,
                      "The new CVSROOT, written without a line end; white space around it is "
@@ -86,10 +133,12 @@ int Main(int argc, char** argv) {
 
     CLI::App* clean = app.add_subcommand(
         "clean", "Delete the temporary files (names beginning with \".#.\") in DIR's tree");
-    AddRunOptions(*clean, options);
+    clean->footer(std::string(kCleanOutput) + kRunFooter);
+    AddRunOptions(*clean, options, false);
     clean->add_option("DIR", options.folder, "The top of the tree")->required();
     clean->callback([&] { options.command = Command::kClean; });
 
+    if (std::optional<int> status = RefuseUnknownCommand(app, argc, argv)) return *status;
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {  // --help, --version

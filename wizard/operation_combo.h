@@ -1,5 +1,5 @@
-// The operation list of the wizard. It tells of the closing of its drop-down list, not of a
-// change of selection: arrow keys on the closed list change the selection in silence.
+// The operation list of the wizard. It tells of the closing of its drop-down list, once the
+// selection made there is set; a change of selection is QComboBox's currentIndexChanged.
 #pragma once
 
 #include <QComboBox>

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -58,6 +57,20 @@ std::unique_ptr<QFont> MakeFont(int pixelSize, QFont::Weight weight) {
     font->setPixelSize(pixelSize);
     font->setWeight(weight);
     return font;
+}
+
+// The folder typed, a leading "~" (alone or before a separator) standing for the home folder, as
+// in a shell.
+std::string ExpandHome(std::string typed) {
+    if (typed.empty() || typed[0] != '~') return typed;
+    if (typed.size() > 1 && typed[1] != '/' && typed[1] != zendra::kPathSeparator) return typed;
+    std::string home = qEnvironmentVariableIsEmpty("HOME")
+                           ? QFile::encodeName(QDir::homePath()).toStdString()
+                           : qgetenv("HOME").toStdString();
+    // "~/wc" in a home that ends with a separator ("/" itself) takes one separator, not two.
+    if (typed.size() > 1 && !home.empty() && (home.back() == '/' || home.back() == typed[1]))
+        home.pop_back();
+    return home + typed.substr(1);
 }
 
 // Where the folder picker opens: at the folder typed, when it is one; else at the desktop folder
@@ -114,8 +127,12 @@ void CToolsDlg::Create() {
     connect(m_pTemplate->ctl1002, &QPushButton::clicked, this, &CToolsDlg::OnExit);
     connect(m_pTemplate->ctl1006, &QPushButton::clicked, this, &CToolsDlg::OnBack);
     connect(m_pTemplate->ctl1007, &QPushButton::clicked, this, &CToolsDlg::OnNext);
-    for (QPushButton* button : {m_pTemplate->ctl1006, m_pTemplate->ctl1007, m_pTemplate->ctl1002})
-        WatchFocus(button);
+    // The default button follows the focus whatever moved it: Tab, a click, a mnemonic, or the
+    // window getting it back from a message box (the focus may have moved within the window
+    // meanwhile, without a word to the button that had it).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || now->window() == this) DefaultFollowsFocus();
+    });
     OnInitDialog();
 }
 
@@ -164,6 +181,7 @@ void CToolsDlg::ShowStep() {
         m_btnNext->setEnabled(true);
         SetTitle("Choose operation");
         BuildPage(zendra::kOperationPage);
+        FocusPage();
         return;
     }
     const std::string& name = m_operations[m_nOperation];
@@ -178,17 +196,34 @@ void CToolsDlg::ShowStep() {
         m_pInputEdit->setMaxLength(
             std::max<int>(kMaxNewRootChars, zendra::BytesText(m_strNewRoot).size()));
         zendra::SetEditBytes(m_pInputEdit, m_strNewRoot);
+        FocusPage();
     } else if (m_nOperation == kCleanTemporaries && m_nStep == kStepRunCleanup) {
         m_btnNext->setEnabled(false);
         CreateLogPane();
         SetTitle(name + " (final operation) ");
+        FocusPage();
         RunOperation();
     } else if (m_nStep == kStepRunChange) {
         m_btnNext->setEnabled(false);
         SetTitle(name + " (Final operation) ");
         CreateLogPane();
+        FocusPage();
         RunOperation();
     }
+}
+
+void CToolsDlg::FocusPage() {
+    // What is typed on a page goes to its first control: the operation list, the new root
+    // (selected, so that typing replaces it), or the log of a run, which the keys scroll.
+    if (m_pOperationCombo) {
+        m_pOperationCombo->setFocus(Qt::OtherFocusReason);
+    } else if (m_pLog) {
+        m_pLog->setFocus(Qt::OtherFocusReason);
+    } else if (m_pInputEdit) {
+        m_pInputEdit->selectAll();
+        m_pInputEdit->setFocus(Qt::OtherFocusReason);
+    }
+    DefaultFollowsFocus();
 }
 
 void CToolsDlg::RunOperation() {
@@ -198,14 +233,18 @@ void CToolsDlg::RunOperation() {
     m_bStop = false;
     m_bScanning = true;
     ScanFolder(m_strFolder);
+    const bool stopped = m_bStop;  // only a confirmed stop sets it during the walk
     m_bScanning = false;
     m_bStop = true;
 
+    const bool stopHadFocus = m_pStopButton && focusWidget() == m_pStopButton;
     delete m_pStopButton;
     m_pStopButton = nullptr;
+    // The keyboard stays on the page: the focus that was on Stop goes to the log.
+    if (stopHadFocus || !focusWidget()) m_pLog->setFocus(Qt::OtherFocusReason);
     DefaultFollowsFocus();
 
-    AppendLog(Summary());
+    AppendLog(Summary(stopped));
 
     if (m_nOperation == kChangeRoot) m_strCurrentRoot = m_strNewRoot;
     m_btnBack->setEnabled(true);
@@ -216,7 +255,7 @@ bool CToolsDlg::ValidateStep() {
     std::optional<Refusal> refusal;
     if (m_nStep == kStepChoose) {
         m_nOperation = m_pOperationCombo->currentIndex();
-        refusal = TakeFolder(zendra::EditBytes(m_pInputEdit));
+        refusal = TakeFolder(ExpandHome(zendra::EditBytes(m_pInputEdit)));
     } else if (m_nStep == kStepPrepare && m_nOperation == kChangeRoot) {
         refusal = TakeNewRoot(zendra::EditBytes(m_pInputEdit));
     }
@@ -248,15 +287,17 @@ void CToolsDlg::OnStop() {
 }
 
 void CToolsDlg::OnBrowse() {
-    const QString folder = Prompts::PickFolder(this, QStringLiteral("Select directory"),
-                                               PickerStart(zendra::EditBytes(m_pInputEdit)));
+    const QString folder =
+        Prompts::PickFolder(this, QStringLiteral("Select directory"),
+                            PickerStart(ExpandHome(zendra::EditBytes(m_pInputEdit))));
     if (folder.isNull()) return;
     zendra::SetEditBytes(m_pInputEdit, QFile::encodeName(folder).toStdString());
 }
 
 void CToolsDlg::OnOperationCloseUp() {
     m_nOperation = m_pOperationCombo->currentIndex();
-    if (m_nOperation >= 0 && m_nOperation < static_cast<int>(std::size(kDescriptions)))
+    if (m_pDescription && m_nOperation >= 0 &&
+        m_nOperation < static_cast<int>(std::size(kDescriptions)))
         m_pDescription->setText(QString::fromUtf8(kDescriptions[m_nOperation]));
 }
 
@@ -356,18 +397,6 @@ void CToolsDlg::DefaultFollowsFocus() {
     auto* button = qobject_cast<QPushButton*>(focusWidget());
     if (!button || button->window() != this) button = m_btnNext;
     if (button && !button->isDefault()) button->setDefault(true);
-}
-
-void CToolsDlg::WatchFocus(QPushButton* button) {
-    button->installEventFilter(this);
-}
-
-bool CToolsDlg::eventFilter(QObject* watched, QEvent* event) {
-    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        DefaultFollowsFocus();
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void CToolsDlg::AppendLog(std::string_view text) {

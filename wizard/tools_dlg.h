@@ -127,8 +127,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Escape: ends the wizard at once, except while a walk runs.
     void reject() override;
-    // Focus changes of the push buttons: see DefaultFollowsFocus.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Makes the controls of a page in table order and registers them in list order.
@@ -140,8 +138,8 @@ private:
     void RunOperation();
     // Makes the push button that has the focus the default one, "Next >>" when none has it.
     void DefaultFollowsFocus();
-    // Has the button's focus changes followed by the default button.
-    void WatchFocus(QPushButton* button);
+    // Puts the focus in the first control of the page on show (see ShowStep).
+    void FocusPage();
 
     std::unique_ptr<Ui::ZendraDUZozova> m_pTemplate;
     QMenu* m_pSystemMenu = nullptr;

@@ -27,6 +27,21 @@ void CToolsDlg::BuildPage(std::span<const PageControl> page) {
             if (page[i].listPosition == position) m_pageControls.push_back(made[i]);
         }
     }
+    // A text's mnemonic leads to the control it names.
+    for (size_t i = 0; i < page.size(); ++i) {
+        if (page[i].buddy == Role::kNone) continue;
+        for (size_t j = 0; j < page.size(); ++j) {
+            if (page[j].role == page[i].buddy) static_cast<QLabel*>(made[i])->setBuddy(made[j]);
+        }
+    }
+    // Tab: the page's controls that take it, as they stand in the table, then the buttons.
+    std::vector<QWidget*> order;
+    for (QWidget* widget : made) {
+        if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget);
+    }
+    order.insert(order.end(), {m_btnBack, m_btnNext, m_btnExit});
+    for (size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 QWidget* CToolsDlg::MakeControl(const PageControl& control) {
@@ -55,7 +70,6 @@ QWidget* CToolsDlg::MakeControl(const PageControl& control) {
             auto* button = new QPushButton(QString::fromUtf8(control.text), this);
             // Enter presses the default button: this one only while it has the focus.
             button->setAutoDefault(false);
-            WatchFocus(button);
             widget = button;
             break;
         }
@@ -67,8 +81,11 @@ QWidget* CToolsDlg::MakeControl(const PageControl& control) {
             break;
         }
     }
-    // Only the operation list is reached with Tab; the others take the focus when clicked.
-    if (control.kind != Kind::kOperationList) widget->setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the list, the edits, the buttons and the log; a read-only edit takes the focus
+    // only when clicked (to copy from it), a text never.
+    widget->setFocusPolicy(control.kind == Kind::kText           ? Qt::NoFocus
+                           : control.kind == Kind::kReadOnlyEdit ? Qt::ClickFocus
+                                                                 : Qt::StrongFocus);
     const int id = control.id == zendra::kDynamicId ? m_nNextCtrlId++ : control.id;
     widget->setObjectName(QStringLiteral("ctl%1").arg(id));
     widget->setAccessibleName(QString::fromUtf8(control.accessibleName));
@@ -88,6 +105,10 @@ void CToolsDlg::TakeControl(Role role, QWidget* control) {
             for (const std::string& name : m_operations)
                 m_pOperationCombo->addItem(QString::fromUtf8(name));
             m_pOperationCombo->setCurrentIndex(m_nOperation);
+            // The description is that of the operation the list shows, however it was chosen:
+            // the arrow keys on the closed list too.
+            connect(m_pOperationCombo, &QComboBox::currentIndexChanged, this,
+                    &CToolsDlg::OnOperationCloseUp);
             break;
         case Role::kDescription:
             m_pDescription = static_cast<QLabel*>(control);

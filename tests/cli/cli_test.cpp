@@ -40,7 +40,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A run's standard output cut in two: the lines for files, sorted (the walk lists each folder in
-// the file system's order), and the lines from "Finished." on, as they are.
+// the file system's order), and the lines from "Finished." (or "Stopped.") on, as they are.
 struct Report {
     std::vector<std::string> files, summary;
     bool operator==(const Report&) const = default;
@@ -50,20 +50,21 @@ Report Cut(const std::string& out) {
     Report report;
     bool summary = false;
     for (const std::string& line : Lines(out)) {
-        summary = summary || line == "Finished.";
+        summary = summary || line == "Finished." || line == "Stopped.";
         (summary ? report.summary : report.files).push_back(line);
     }
     std::sort(report.files.begin(), report.files.end());
     return report;
 }
 
-std::vector<std::string> ChangeSummary(int processed, int skipped, int errors) {
-    return {"Finished.", std::to_string(processed) + " files processed",
+std::vector<std::string> ChangeSummary(int processed, int skipped, int errors,
+                                       bool stopped = false) {
+    return {stopped ? "Stopped." : "Finished.", std::to_string(processed) + " files processed",
             std::to_string(skipped) + " files skipped", std::to_string(errors) + " errors"};
 }
 
-std::vector<std::string> CleanSummary(int deleted, int errors) {
-    return {"Finished.", std::to_string(deleted) + " files deleted",
+std::vector<std::string> CleanSummary(int deleted, int errors, bool stopped = false) {
+    return {stopped ? "Stopped." : "Finished.", std::to_string(deleted) + " files deleted",
             std::to_string(errors) + " errors"};
 }
 
@@ -85,8 +86,9 @@ public:
         AppendLog(StartLine());
         m_bStop = false;
         ScanFolder(m_strFolder);
+        const bool stopped = m_bStop;
         m_bStop = true;
-        AppendLog(Summary());
+        AppendLog(Summary(stopped));
         return pane;
     }
     std::string pane;
@@ -112,8 +114,27 @@ protected:
         WriteFile(dir / "wc/a/.#.x", "x");
     }
 
+    // Whether the case of that name can run zendra-cvs as nobody here. When it cannot, the reason
+    // is kept, and SkipCasesNotRun marks the test skipped with it once the other cases have run.
+    bool AsNobody(const std::string& name) {
+        std::string why;
+        const std::string temporaries = fs::path(top).parent_path().string();
+        if (!ProgramForNobody(kProgram, &why).empty()) {
+            if (NobodyCanReach(temporaries)) return true;
+            why = "nobody cannot reach the temporary folder " + temporaries;
+        }
+        m_notAsNobody += "\n  " + name + ": " + why;
+        return false;
+    }
+    void SkipCasesNotRun() {
+        if (!m_notAsNobody.empty()) GTEST_SKIP() << "cases not run as nobody:" << m_notAsNobody;
+    }
+
     TempDir dir;
     const std::string& top = dir.path();
+
+private:
+    std::string m_notAsNobody;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -230,7 +251,7 @@ TEST_F(CliTest, AFileThatFailsIsAnErrorLineWithTheSystemsReasonAndExitStatusOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.asNobody && !CanSwitchUser()) continue;
+        if (c.asNobody && !AsNobody(c.name)) continue;
         RemoveTree(dir / "wc");
         MakeWorkingCopy();
         if (c.asNobody) {
@@ -255,6 +276,7 @@ TEST_F(CliTest, AFileThatFailsIsAnErrorLineWithTheSystemsReasonAndExitStatusOne)
         EXPECT_EQ(run.err, "");
         chmod((dir / "wc/a").c_str(), 0755);
     }
+    SkipCasesNotRun();
 }
 
 TEST_F(CliTest, NamesWithControlCharactersStayOnOneLineAndOtherBytesAreLeftAsTheyAre) {
@@ -328,6 +350,8 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
     WriteFile(dir / "precious", "kept\n");
     ASSERT_EQ(symlink((dir / "precious").c_str(), (dir / "planted.log").c_str()), 0);
     ASSERT_EQ(symlink((dir / "nothing").c_str(), (dir / "dangling.log").c_str()), 0);
+    MakeDirs(dir / "lower/cvs");
+    MakeDirs(dir / "new\nline");
     struct Case {
         std::vector<std::string> args;
         std::string err;  // all of standard error, or its start when it ends in "..."
@@ -336,8 +360,10 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"clean", "missing"}, "You specifiy not existing folder, please change it:\nmissing\n"},
         {{"clean", "odd\nname"},
          "You specifiy not existing folder, please change it:\nodd\\nname\n"},
-        {{"root", "plain"}, "You specify folder not managed by CVS:\nplain/cvs/root\n"},
-        {{"set-root", kNew, "plain"}, "You specify folder not managed by CVS:\nplain/cvs/root\n"},
+        {{"root", "plain"}, "You specify folder not managed by CVS:\nplain/CVS/Root\n"},
+        {{"set-root", kNew, "plain"}, "You specify folder not managed by CVS:\nplain/CVS/Root\n"},
+        {{"root", "lower"}, "You specify folder not managed by CVS:\nlower/cvs/Root\n"},
+        {{"root", "new\nline"}, "You specify folder not managed by CVS:\nnew\\nline/CVS/Root\n"},
         {{"set-root", kNew, "broken"},
          "Cannot read CVSROOT from:\nbroken/CVS/Root\nNot a regular file\n"},
         {{"root", "linked"}, "Cannot read CVSROOT from:\nlinked/CVS/root\nIs a symbolic link\n"},
@@ -370,7 +396,10 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"clean", "-q", "-v", "wc"}, "..."},
         {{"root", "--log", "x", "wc"}, "..."},
         {{"set-root", kNew}, "..."},
-        {{"move", "wc"}, "..."},
+        {{"move", "wc"}, "unknown command 'move'\nRun 'zendra-cvs --help' for more information.\n"},
+        {{"--version", "frob"},
+         "unknown command 'frob'\nRun 'zendra-cvs --help' for more information.\n"},
+        {{"clean", "-v", "wc"}, "..."},  // nothing is skipped in a cleanup
     };
     const std::string before = TreeState(top);
     for (const Case& c : cases) {
@@ -426,7 +455,7 @@ TEST_F(CliTest, ADryRunChangesNothingAndListsWhatTheRealRunThenDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.asNobody && !CanSwitchUser()) continue;
+        if (c.asNobody && !AsNobody(c.name)) continue;
         RemoveTree(dir / "wc");
         std::remove((dir / "dry.log").c_str());
         std::remove((dir / "real.log").c_str());
@@ -450,8 +479,12 @@ TEST_F(CliTest, ADryRunChangesNothingAndListsWhatTheRealRunThenDoes) {
         ProgramOptions options;
         options.asNobody = c.asNobody;
         std::vector<std::string> dryArgs = c.args, realArgs = c.args;
-        dryArgs.insert(dryArgs.begin() + 1, {"-n", "-v", "--log", "dry.log"});
-        realArgs.insert(realArgs.begin() + 1, {"-v", "--log", "real.log"});
+        dryArgs.insert(dryArgs.begin() + 1, {"-n", "--log", "dry.log"});
+        realArgs.insert(realArgs.begin() + 1, {"--log", "real.log"});
+        if (c.args[0] == "set-root") {  // the skipped Root files too
+            dryArgs.insert(dryArgs.begin() + 1, "-v");
+            realArgs.insert(realArgs.begin() + 1, "-v");
+        }
 
         const std::string before = TreeState(dir / "wc");
         const ProgramResult dry = Run(dryArgs, options);
@@ -465,7 +498,9 @@ TEST_F(CliTest, ADryRunChangesNothingAndListsWhatTheRealRunThenDoes) {
         EXPECT_EQ(dryLines.back(), "Dry run: nothing was changed.");
         dryLines.pop_back();
         EXPECT_EQ(dryLines, Lines(real.out));  // the same lines in the same order
-        EXPECT_EQ(ReadFile(dir / "dry.log"), ReadFile(dir / "real.log"));
+        // The same log, which says, as standard output does, that nothing was changed.
+        EXPECT_EQ(ReadFile(dir / "dry.log"),
+                  ReadFile(dir / "real.log") + "\r\nDry run: nothing was changed.");
         EXPECT_EQ(dry.err, "");
         // The real run did change what it listed.
         const std::string out = real.out;
@@ -487,6 +522,7 @@ TEST_F(CliTest, ADryRunChangesNothingAndListsWhatTheRealRunThenDoes) {
                 << out;
         }
     }
+    SkipCasesNotRun();
 }
 
 TEST_F(CliTest, TheLogFileIsTheWizardsLogOfTheSameRun) {
@@ -521,7 +557,7 @@ TEST_F(CliTest, TheLogFileIsTheWizardsLogOfTheSameRun) {
     WizardRun cleaner;
     const std::string cleanLog = cleaner.Run(CToolsCore::kCleanTemporaries, dir / "wc");
     ASSERT_NE(cleanLog.find("Deleted"), std::string::npos) << cleanLog;
-    EXPECT_EQ(ReadFile(dir / "clean.log"), cleanLog);
+    EXPECT_EQ(ReadFile(dir / "clean.log"), cleanLog + "\r\nDry run: nothing was changed.");
     EXPECT_EQ(dry.status, 1);  // the protected temporary
 }
 
@@ -606,8 +642,8 @@ TEST_F(CliTest, ASignalStopsTheRunLikeTheWizardsStopAndTheSummaryIsPrinted) {
         RemoveTree(memory / "tree");
         MakePackages(memory / "tree");
         const bool change = std::string(c.command) == "set-root";
-        std::vector<std::string> args = {c.command, "tree"};
-        if (change) args.insert(args.begin() + 1, kNew);
+        std::vector<std::string> args = {c.command, "--log", "run.log", "tree"};
+        if (change) args.insert(args.begin() + 3, kNew);
 
         std::unique_ptr<Program> program = StartHeld(args, memory.path());
         ASSERT_EQ(kill(program->pid(), c.signal), 0);
@@ -616,7 +652,16 @@ TEST_F(CliTest, ASignalStopsTheRunLikeTheWizardsStopAndTheSummaryIsPrinted) {
         EXPECT_EQ(status, 130);
         const Report report = Cut(program->out);
         const int acted = CountStarting(program->out, change ? "Modified: " : "Deleted: ");
-        EXPECT_EQ(report.summary, change ? ChangeSummary(acted, 0, 0) : CleanSummary(acted, 0));
+        // Standard output and the log say the run stopped; neither says it finished.
+        EXPECT_EQ(report.summary,
+                  change ? ChangeSummary(acted, 0, 0, true) : CleanSummary(acted, 0, true));
+        const std::string log = ReadFile(memory / "run.log");
+        const std::string counts =
+            change ? "\r\n\t0 files skipped\r\n\t0 errors" : "\r\n\t0 errors";
+        EXPECT_TRUE(log.ends_with("\r\nStopped.\r\n\t" + std::to_string(acted) +
+                                  (change ? " files processed" : " files deleted") + counts))
+            << log.substr(log.size() - std::min<size_t>(log.size(), 100));
+        EXPECT_EQ(log.find("Finished."), std::string::npos);
         EXPECT_EQ(program->err,
                   "zendra-cvs: stopped before the end; the same command run again finishes the "
                   "job\n");
@@ -822,6 +867,34 @@ TEST(CliProgram, HelpAndManualPageNameTheSameCommandsOptionsAndExitStatuses) {
     }
     EXPECT_EQ(RunProgram({kProgram, "--version"}).out,
               std::string("zendra-cvs ") + kVersion + "\n");
+}
+
+TEST(CliProgram, EachCommandsHelpOffersOnlyWhatTheCommandUses) {
+    struct Case {
+        std::string command;
+        std::set<std::string> options;
+        std::vector<std::string> says, saysNot;
+    } cases[] = {
+        {"root", {"-h", "--help"}, {"DIR"}, {"Output", "SIGINT", "Finished.", "130"}},
+        {"set-root",
+         {"-h", "--help", "--from", "-n", "--dry-run", "-q", "--quiet", "-v", "--verbose", "--log"},
+         {"Modified: PATH", "Skipped: PATH", "Stopped.", "Dry run: nothing was changed.", "130"},
+         {"Deleted: PATH"}},
+        {"clean",
+         {"-h", "--help", "-n", "--dry-run", "-q", "--quiet", "--log"},
+         {"Deleted: PATH", "Stopped.", "Dry run: nothing was changed.", "130"},
+         {"Modified", "Skipped", "NEWROOT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const ProgramResult run = RunProgram({kProgram, c.command, "--help"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(Named(run.out), c.options) << run.out;
+        for (const std::string& text : c.says)
+            EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+        for (const std::string& text : c.saysNot)
+            EXPECT_EQ(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    }
 }
 
 TEST(CliProgram, NeedsNoQtLibrary) {

@@ -204,6 +204,16 @@ TEST_F(CliWin32Test, EachCommandPrintsItsLinesAndExitsWithItsStatus) {
          false,
          true,
          true},
+        // The Root file looked for, as it is on the disk as far as it is there, the rest as CVS
+        // writes it.
+        {{"root", "plain"},
+         [](const TempDir& d) { MakeDirs(d / "plain/cvs"); },
+         2,
+         {},
+         "zendra-cvs: You specify folder not managed by CVS:\r\nplain\\cvs\\Root\r\n",
+         false,
+         true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);

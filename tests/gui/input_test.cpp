@@ -1,7 +1,6 @@
 // What the wizard takes from its edits and its folder picker: the new root checked and trimmed,
 // roots and folders that are not UTF-8 taken back as the bytes they were, the picker's start.
 #include <QApplication>
-#include <QByteArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -11,29 +10,6 @@
 
 namespace zendra::test {
 namespace {
-
-// Sets an environment variable for the life of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::string& value)
-        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-        qputenv(name, QByteArray::fromStdString(value));
-    }
-    ~EnvVar() {
-        if (m_wasSet) {
-            qputenv(m_name, m_old);
-        } else {
-            qunsetenv(m_name);
-        }
-    }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-private:
-    const char* m_name;
-    bool m_wasSet;
-    QByteArray m_old;
-};
 
 // ":local:/home/josé/cvs" with the é of Latin-1: not valid UTF-8.
 const std::string kLatin1Root = ":local:/home/jos\xE9/cvs";
@@ -268,6 +244,53 @@ TEST_F(InputTest, AFolderNameThatIsNotUtf8IsTakenBackAsTheSameBytes) {
     ASSERT_EQ(dlg->m_nStep, 1);
     EXPECT_EQ(dlg->m_strFolder, folder + "-2");
     EXPECT_EQ(dlg->m_strCurrentRoot, "second\n");
+}
+
+TEST_F(InputTest, ALeadingTildeInTheFolderStandsForTheHomeFolder) {
+    const std::string home = tmp / "home";
+    WriteFile(home + "/wc/proj/CVS/Root", "old\n");
+    MakeDirs(tmp / "~");
+    struct Case {
+        std::string home;  // HOME
+        std::string typed;
+        int operation;
+        std::string folder;  // as taken
+        int step;            // where "Next >>" leads
+    } cases[] = {
+        {home, "~/wc/proj", 0, home + "/wc/proj", 1},
+        {home, "~/wc/proj//", 0, home + "/wc/proj", 1},
+        {home + "/", "~/wc/proj", 0, home + "/wc/proj", 1},
+        {home, "~", 1, home, 1},
+        {home, "~/", 1, home, 1},
+        // Only a "~" that begins the text, alone or before a separator.
+        {home, "~wc/proj", 1, "~wc/proj", 0},
+        {home, tmp / "~", 1, tmp / "~", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home + " " + c.typed);
+        const EnvVar homeVar("HOME", c.home);
+        Prompts::reset();
+        Prompts::setNextAnswer(QMessageBox::Ok);
+        Start(c.typed, c.operation);
+        EXPECT_EQ(dlg->m_strFolder, c.folder);
+        EXPECT_EQ(dlg->m_nStep, c.step);
+        if (c.step == 0) {
+            EXPECT_EQ(Prompts::shown().at(0).text.toStdString(),
+                      "You specifiy not existing folder, please change it:\n" + c.typed);
+        }
+        if (c.operation == 0) {
+            EXPECT_EQ(dlg->m_strCurrentRoot, "old\n");
+        }
+        while (dlg->m_nStep > 0)
+            Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack)->click();
+    }
+
+    // The folder picker opens there too.
+    const EnvVar homeVar("HOME", home);
+    dlg->m_pInputEdit->setText("~/wc");
+    Prompts::setNextFolder(QString());
+    Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse)->click();
+    EXPECT_EQ(Prompts::pickerStarts().back().toStdString(), home + "/wc");
 }
 
 TEST_F(InputTest, ThePickerOpensAtTheTypedFolderElseAtTheDesktopElseAtHome) {

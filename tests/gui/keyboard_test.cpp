@@ -1,13 +1,18 @@
-// The keyboard on the wizard's buttons: Enter and Space press the button that has the focus,
-// whichever it is; with the focus anywhere else Enter presses "Next >>". Buttons take the focus
-// as the user gives it: Tab for the template's buttons, a mouse click for Browse and Stop.
+// The keyboard on the wizard: Enter and Space press the button that has the focus, whichever it
+// is; with the focus anywhere else Enter presses "Next >>". Tab and the texts' mnemonics reach
+// every control that takes input, and the wizard can be gone through with the keyboard alone.
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <set>
+
 #include "gui_support.h"
+#include "log_view.h"
 #include "zendra_prompts.h"
 
 namespace zendra::test {
@@ -235,6 +240,240 @@ TEST_F(KeyboardTest, AFocusedButtonIsTheDefaultOnlyWhileItHasTheFocus) {
     EXPECT_EQ(dlg->m_nStep, 2);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
     EXPECT_TRUE(Prompts::shown().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The wizard from the keyboard alone: Tab and the mnemonics reach every control that takes input,
+// each page opens with the focus in its first control, and Enter presses "Next >>" unless a push
+// button has the focus.
+
+QWidget* Focused() {
+    return QApplication::focusWidget();
+}
+
+void Type(const std::string& text) {
+    QTest::keyClicks(Focused(), Text(text));
+}
+
+// Moves the focus with Tab until it reaches target; false when it never does.
+bool TabToWidget(QWidget* target) {
+    for (int i = 0; i < 10; ++i) {
+        if (Focused() == target) return true;
+        if (!Focused()) return false;
+        QTest::keyClick(Focused(), Qt::Key_Tab);
+    }
+    return Focused() == target;
+}
+
+class KeyboardAloneTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        QApplication::setActiveWindow(dlg.get());
+    }
+};
+
+TEST_F(KeyboardAloneTest, EachPageOpensWithTheFocusInItsFirstControl) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", ":pserver:old@host:/cvs\n");
+    EXPECT_EQ(Focused(), dlg->m_pOperationCombo);
+
+    ASSERT_TRUE(TabToWidget(dlg->m_pInputEdit));
+    Type(w);
+    PressKey(Qt::Key_Return);
+    ASSERT_EQ(dlg->m_nStep, 1);
+    // The new root, selected: what is typed replaces it.
+    EXPECT_EQ(Focused(), dlg->m_pInputEdit);
+    EXPECT_EQ(dlg->m_pInputEdit->selectedText(), ":pserver:old@host:/cvs");
+    ExpectDefaultFollowsFocus(*dlg);
+    Type(":ext:me@new:/cvs");
+    EXPECT_EQ(dlg->m_pInputEdit->text(), ":ext:me@new:/cvs");
+
+    // Back to the Operation page, by the keyboard too.
+    QTest::keyClick(Focused(), Qt::Key_Backtab, Qt::ShiftModifier);  // "Exit"
+    QTest::keyClick(Focused(), Qt::Key_Backtab, Qt::ShiftModifier);  // "Next >>"
+    QTest::keyClick(Focused(), Qt::Key_Backtab, Qt::ShiftModifier);  // "<< Back"
+    ASSERT_EQ(Focused(), Button(*dlg, CToolsDlg::kIdBack));
+    PressKey(Qt::Key_Space);
+    ASSERT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(Focused(), dlg->m_pOperationCombo);
+    ExpectDefaultFollowsFocus(*dlg);
+    EXPECT_TRUE(Prompts::shown().empty());
+}
+
+TEST_F(KeyboardAloneTest, TheTextsMnemonicsLeadToTheControlsTheyName) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", "old\n");
+    // The letter of each text's mnemonic, none of them a button's initial nor another's.
+    std::set<QString> letters = {"B", "N", "E", "S"};  // Back, Next, Exit, Browse, Stop
+    auto mnemonicOf = [&](int id) {
+        auto* label = Ctl<QLabel>(*dlg, id);
+        QString key = QKeySequence::mnemonic(label->text()).toString();
+        EXPECT_TRUE(key.startsWith("Alt+")) << label->text().toStdString();
+        EXPECT_TRUE(letters.insert(key.mid(4)).second) << key.toStdString();
+        return key;
+    };
+    auto press = [](const QString& key) {
+        const QKeySequence sequence(key);
+        if (sequence.isEmpty()) return;
+        QTest::keyClick(Focused(), Qt::Key(sequence[0].key()), sequence[0].keyboardModifiers());
+    };
+
+    const QString folder = mnemonicOf(3001);
+    press(folder);
+    EXPECT_EQ(Focused(), dlg->m_pInputEdit);
+    Type(w);
+    PressKey(Qt::Key_Return);
+    ASSERT_EQ(dlg->m_nStep, 1);
+
+    const QString current = mnemonicOf(3003), newRoot = mnemonicOf(3005);
+    press(current);
+    EXPECT_EQ(Focused(), Ctl(*dlg, 3004));
+    press(newRoot);
+    EXPECT_EQ(Focused(), dlg->m_pInputEdit);
+    EXPECT_EQ(letters.size(), 7u);
+}
+
+TEST_F(KeyboardAloneTest, AChangeOfCvsrootFromStartToEnd) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", ":pserver:old@host:/cvs\n");
+    WriteFile(w + "/lib/CVS/Root", ":pserver:old@host:/cvs\n");
+    WriteFile(w + "/other/CVS/Root", ":local:/elsewhere\n");
+
+    // The operation list opens on "Change CVSROOT (server binding)"; Tab, the folder, Enter.
+    ASSERT_EQ(Focused(), dlg->m_pOperationCombo);
+    ASSERT_EQ(dlg->m_pOperationCombo->currentIndex(), 0);
+    QTest::keyClick(Focused(), Qt::Key_Tab);
+    Type(w);
+    PressKey(Qt::Key_Return);
+    ASSERT_EQ(dlg->m_nStep, 1);
+
+    // The new root typed over the old one, Enter: the change runs.
+    Type(":ext:me@new.example.org:/srv/cvs");
+    PressKey(Qt::Key_Return);
+    ASSERT_EQ(dlg->m_nStep, 2);
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:me@new.example.org:/srv/cvs");
+    EXPECT_EQ(ReadFile(w + "/lib/CVS/Root"), ":ext:me@new.example.org:/srv/cvs");
+    EXPECT_EQ(ReadFile(w + "/other/CVS/Root"), ":local:/elsewhere\n");
+    const std::string end = ChangeSummary(2, 1, 0);
+    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - end.size()), end);
+
+    // The log has the focus, and the keys scroll it; Enter there does nothing.
+    EXPECT_EQ(Focused(), dlg->m_pLog);
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(dlg->m_nStep, 2);
+
+    // "<< Back" shows the root as written; then out through "Exit".
+    ASSERT_TRUE(TabToWidget(Button(*dlg, CToolsDlg::kIdBack)));
+    PressKey(Qt::Key_Return);
+    ASSERT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_pInputEdit->text(), ":ext:me@new.example.org:/srv/cvs");
+    ASSERT_TRUE(TabToWidget(Button(*dlg, CToolsDlg::kIdExit)));
+    Prompts::setNextAnswer(QMessageBox::Yes);
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST_F(KeyboardAloneTest, ACleanupFromStartToEnd) {
+    const std::string t = tmp / "tree";
+    for (const char* file : {".#.a.c.1.2", "sub/.#.b", "sub/keep.c"})
+        WriteFile(t + "/" + file, "x");
+
+    // Down on the list chooses the cleanup, and its description shows.
+    QTest::keyClick(Focused(), Qt::Key_Down);
+    ASSERT_EQ(dlg->m_pOperationCombo->currentIndex(), 1);
+    EXPECT_TRUE(dlg->m_pDescription->text().startsWith("    Deleting some unnecessary"));
+    QTest::keyClick(Focused(), Qt::Key_Tab);
+    Type(t);
+    PressKey(Qt::Key_Return);
+    ASSERT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(ListTree(t), (std::vector<std::string>{"sub/", "sub/keep.c"}));
+    EXPECT_EQ(Focused(), dlg->m_pLog);
+
+    // Back, and Enter runs it again: "Next >>" is the default once more.
+    ASSERT_TRUE(TabToWidget(Button(*dlg, CToolsDlg::kIdBack)));
+    PressKey(Qt::Key_Space);
+    ASSERT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(dlg->m_pInputEdit->text(), Text(t));
+    PressKey(Qt::Key_Return);
+    ASSERT_EQ(dlg->m_nStep, 1);
+    const std::string end = CleanSummary(0, 0);
+    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - end.size()), end);
+
+    QTest::keyClick(Focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(Focused(), Button(*dlg, CToolsDlg::kIdExit));
+    Prompts::setNextAnswer(QMessageBox::Yes);
+    PressKey(Qt::Key_Space);
+    EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST_F(KeyboardAloneTest, AfterNoToQuitEnterInTheFolderEditPressesNext) {
+    const std::string t = tmp / "tree";
+    WriteFile(t + "/.#.a", "x");
+    dlg->m_pOperationCombo->setCurrentIndex(1);
+    auto askAndAnswerNo = [&] {
+        ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdExit));
+        Prompts::setNextAnswer(QMessageBox::No);
+        PressKey(Qt::Key_Return);
+        ExpectDefaultFollowsFocus(*dlg);
+    };
+
+    // The folder edit clicked while the question's box had the window's activation: the edit
+    // has the focus when the window gets it back.
+    askAndAnswerNo();
+    QApplication::setActiveWindow(nullptr);
+    QTest::mouseClick(dlg->m_pInputEdit, Qt::LeftButton);
+    QApplication::setActiveWindow(dlg.get());
+    ASSERT_EQ(Focused(), dlg->m_pInputEdit);
+    ExpectDefaultFollowsFocus(*dlg);
+    Prompts::setNextAnswer(QMessageBox::Ok);
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(Shown(),
+              (std::vector<QString>{"Quit CVS tools?", "You must define folder for processing"}));
+
+    // The folder edit reached by its mnemonic.
+    Prompts::reset();
+    askAndAnswerNo();
+    QTest::keyClick(Focused(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_EQ(Focused(), dlg->m_pInputEdit);
+    ExpectDefaultFollowsFocus(*dlg);
+    Type(t);
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
+    EXPECT_EQ(dlg->m_nStep, 1);
+    EXPECT_FALSE(Exists(t + "/.#.a"));
+}
+
+TEST_F(KeyboardAloneTest, AfterBackFromAFinishedRunEnterPressesNextNotExit) {
+    const std::string w = tmp / "wc";
+    WriteFile(w + "/CVS/Root", "/old\n");
+    WriteFile(w + "/.#.a", "x");
+    struct Case {
+        int operation, runStep;
+    } cases[] = {{1, 1}, {0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        Prompts::reset();
+        Start(w, c.operation);
+        if (c.operation == 0) Button(*dlg, CToolsDlg::kIdNext)->click();
+        ASSERT_EQ(dlg->m_nStep, c.runStep);
+        QApplication::setActiveWindow(dlg.get());
+
+        ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
+        PressKey(Qt::Key_Return);
+        ASSERT_EQ(dlg->m_nStep, c.runStep - 1);
+        EXPECT_NE(Focused(), Button(*dlg, CToolsDlg::kIdExit));
+        EXPECT_TRUE(Button(*dlg, CToolsDlg::kIdNext)->isDefault());
+        ExpectDefaultFollowsFocus(*dlg);
+        PressKey(Qt::Key_Return);
+        EXPECT_EQ(dlg->m_nStep, c.runStep);
+        EXPECT_TRUE(Prompts::shown().empty()) << Shown().front().toStdString();
+        // Back to the Operation page for the next case.
+        while (dlg->m_nStep > 0)
+            Button(*dlg, CToolsDlg::kIdBack)->click();
+    }
 }
 
 }  // namespace

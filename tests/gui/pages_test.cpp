@@ -11,8 +11,6 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 
-#include <set>
-
 #include "gui_support.h"
 #include "log_view.h"
 
@@ -36,6 +34,15 @@ struct ControlRow {
     QRect geometry;
     const char* text;  // labels and buttons
 };
+
+// A label's text as it is shown: the "&" that marks its mnemonic left out.
+QString Shown(const QLabel* label) {
+    QString text = label->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') text.remove(i, 1);  // of "&&", the second stays
+    }
+    return text;
+}
 
 // Checks one page control against its row of the page table.
 void ExpectControl(CToolsDlg& dlg, const ControlRow& row) {
@@ -62,7 +69,7 @@ void ExpectControl(CToolsDlg& dlg, const ControlRow& row) {
         case Kind::Label: {
             auto* label = qobject_cast<QLabel*>(control);
             ASSERT_NE(label, nullptr);
-            EXPECT_EQ(label->text(), QString::fromUtf8(row.text));
+            EXPECT_EQ(Shown(label), QString::fromUtf8(row.text));
             EXPECT_EQ(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
             EXPECT_TRUE(label->wordWrap());
             break;
@@ -91,18 +98,18 @@ std::string MakeWorkingCopy(const TempDir& tmp, const std::string& root) {
     return wc;
 }
 
-// The object names of the widgets Tab visits, starting from "Next >>" or "Exit".
-std::set<QString> TabStops(CToolsDlg& dlg) {
+// The object names of the widgets key (Tab or Shift+Tab) visits, from the one that has the focus
+// until it is back there.
+std::vector<QString> TabCycle(CToolsDlg& dlg, Qt::Key key = Qt::Key_Tab) {
     QApplication::setActiveWindow(&dlg);
-    QPushButton* start = Ctl<QPushButton>(dlg, CToolsDlg::kIdNext);
-    if (!start->isEnabled()) start = Ctl<QPushButton>(dlg, CToolsDlg::kIdExit);
-    start->setFocus(Qt::TabFocusReason);
-    std::set<QString> stops;
+    QWidget* start = QApplication::focusWidget();
+    std::vector<QString> stops;
+    if (!start) return stops;
     for (int i = 0; i < 20; ++i) {
-        QWidget* focus = dlg.focusWidget();
-        if (!focus) break;
-        stops.insert(focus->objectName());
-        QTest::keyClick(focus, Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        stops.push_back(focus->objectName());
+        QTest::keyClick(focus, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        if (QApplication::focusWidget() == start) break;
     }
     return stops;
 }
@@ -215,7 +222,7 @@ TEST_F(PageTest, RunPageKeepsItsLogAfterTheRunAndEachRunGetsANewOne) {
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log, dlg->m_pLog);
     EXPECT_EQ(log->geometry(), QRect(0, 79, 480, 200));
-    EXPECT_EQ(log->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(log->focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(log->font().pixelSize(), dlg->m_pTextFont->pixelSize());
     EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
     const std::string first(log->text());
@@ -249,14 +256,26 @@ TEST_F(PageTest, StopButtonStandsInTheBottomRowOnlyWhileTheRunGoesOn) {
     EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
 }
 
-TEST_F(PageTest, TabReachesOnlyTheOperationListAndTheTemplateButtons) {
-    EXPECT_EQ(TabStops(*dlg), (std::set<QString>{"ctl1004", "ctl1007", "ctl1002"}));
+TEST_F(PageTest, TabVisitsEveryControlThatTakesInputInTheOrderTheyStandThenTheButtons) {
+    using Cycle = std::vector<QString>;
+    // Each page opens with the focus in its first control. "<< Back" is disabled here.
+    EXPECT_EQ(TabCycle(*dlg), (Cycle{"ctl1004", "ctl3002", "ctl1008", "ctl1007", "ctl1002"}));
+    EXPECT_EQ(TabCycle(*dlg, Qt::Key_Backtab),
+              (Cycle{"ctl1004", "ctl1002", "ctl1007", "ctl1008", "ctl3002"}));
 
+    // The read-only current root takes the focus only when clicked.
     Start(MakeWorkingCopy(tmp, "/root\n"), 0);
-    EXPECT_EQ(TabStops(*dlg), (std::set<QString>{"ctl1006", "ctl1007", "ctl1002"}));
+    EXPECT_EQ(TabCycle(*dlg), (Cycle{"ctl3006", "ctl1006", "ctl1007", "ctl1002"}));
+    EXPECT_EQ(Ctl(*dlg, 3004)->focusPolicy(), Qt::ClickFocus);
 
-    Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();  // the run
-    EXPECT_EQ(TabStops(*dlg), (std::set<QString>{"ctl1006", "ctl1002"}));
+    // While the run goes on, the log and Stop; after it, the log and the buttons it leaves on.
+    Cycle running;
+    dlg->onPump = [&](int call) {
+        if (call == 1) running = TabCycle(*dlg);
+    };
+    Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();
+    EXPECT_EQ(running, (Cycle{"ctl3007", "ctl1009"}));
+    EXPECT_EQ(TabCycle(*dlg), (Cycle{"ctl3007", "ctl1006", "ctl1002"}));
 }
 
 TEST_F(PageTest, EveryTextFitsItsFixedRectangle) {
@@ -293,7 +312,7 @@ TEST_F(PageTest, EveryTextFitsItsFixedRectangle) {
         QLabel* label = Ctl<QLabel>(*dlg, id);
         SCOPED_TRACE(label->text().toStdString());
         const QFontMetrics metrics(label->font());
-        EXPECT_LE(label->x() + metrics.horizontalAdvance(label->text().trimmed()), 105 - 2);
+        EXPECT_LE(label->x() + metrics.horizontalAdvance(Shown(label).trimmed()), 105 - 2);
         EXPECT_LE(metrics.height(), label->height());
     }
 

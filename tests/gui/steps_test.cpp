@@ -186,15 +186,23 @@ TEST_F(StepTest, OperationPageRefusesWhatNamesNoUsableFolder) {
     WriteFile(t + "/elsewhere/CVS/Root", "a line kept secret\n");
     MakeDirs(t + "/linked");
     std::filesystem::create_directory_symlink(t + "/elsewhere/CVS", t + "/linked/CVS");
+    MakeDirs(t + "/upper/CVS");
+    MakeDirs(t + "/lower/cvs");
     const std::string missing = "You specifiy not existing folder, please change it:\n";
     const RefusedFolder cases[] = {
         {"empty", "", 1, "You must define folder for processing", "Error", ""},
         {"only separators", "///", 1, missing, "Error", ""},
         {"missing", t + "/missing//", 0, missing + t + "/missing", "Error", t + "/missing"},
+        // The Root file is named as it is on the disk, as far as it is there, the rest as CVS
+        // writes it.
         {"no Root file", t + "/plain/", 0,
-         "You specify folder not managed by CVS:\n" + t + "/plain/cvs/root", "error", t + "/plain"},
+         "You specify folder not managed by CVS:\n" + t + "/plain/CVS/Root", "error", t + "/plain"},
+        {"a CVS folder without Root", t + "/upper", 0,
+         "You specify folder not managed by CVS:\n" + t + "/upper/CVS/Root", "error", t + "/upper"},
+        {"a cvs folder without Root", t + "/lower", 0,
+         "You specify folder not managed by CVS:\n" + t + "/lower/cvs/Root", "error", t + "/lower"},
         {"a file", t + "/file.txt", 0,
-         "You specify folder not managed by CVS:\n" + t + "/file.txt/cvs/root", "error",
+         "You specify folder not managed by CVS:\n" + t + "/file.txt/CVS/Root", "error",
          t + "/file.txt"},
         {"its CVS folder a link", t + "/linked", 0,
          "Cannot read CVSROOT from:\n" + t + "/linked/CVS/root\nIs a symbolic link", "error",
@@ -271,9 +279,10 @@ TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
         EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No);
     }
     // After Yes the folder already entered still goes through its entries; no other is entered.
+    // The log says the run was stopped, not finished.
     EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(t) + Verdict("Deleted", t + "/.#.a") +
                                        Folder(t + "/d1") + Verdict("Deleted", t + "/d1/.#.b") +
-                                       CleanSummary(2, 0));
+                                       CleanSummary(2, 0, true));
     EXPECT_EQ(ListTree(t),
               (std::vector<std::string>{"d1/", "d1/e/", "d1/e/.#.c", "d2/", "d2/.#.d"}));
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
@@ -298,6 +307,8 @@ TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
     Button(*dlg, CToolsDlg::kIdNext)->click();
     ASSERT_EQ(dlg->m_nDone, 20);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
+    const std::string stopped = ChangeSummary(20, 0, 0, true);
+    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - stopped.size()), stopped);
 
     // Back shows the root the rest of the tree still holds; the same change finishes the job.
     dlg->onPump = nullptr;
@@ -364,8 +375,8 @@ TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop
     EXPECT_GE(attempts, 4);
     ASSERT_EQ(Prompts::shown().size(), 1u);  // only "Abort operation?"
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - CleanSummary(0, 0).size()),
-              CleanSummary(0, 0));
+    const std::string stopped = CleanSummary(0, 0, true);
+    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - stopped.size()), stopped);
 
     // Once the summary is written the window may close again.
     dlg->onPump = nullptr;
@@ -407,43 +418,47 @@ TEST_F(StepTest, BrowseFillsTheFolderEditOnlyWhenAFolderIsChosen) {
     EXPECT_TRUE(Prompts::shown().empty());
 }
 
-TEST_F(StepTest, ArrowKeysOnTheClosedListChangeNeitherDescriptionNorOperation) {
+TEST_F(StepTest, TheDescriptionIsThatOfTheOperationTheListShowsHoweverItWasChosen) {
     QComboBox* combo = dlg->m_pOperationCombo;
     const QString description0 = dlg->m_pDescription->text();
     QApplication::setActiveWindow(dlg.get());
-    combo->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), combo);
 
+    // The arrow keys on the closed list.
     QTest::keyClick(combo, Qt::Key_Down);
-    QCoreApplication::processEvents();
     EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(dlg->m_nOperation, 1);
+    EXPECT_NE(dlg->m_pDescription->text(), description0);
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(dlg->m_nOperation, 0);
     EXPECT_EQ(dlg->m_pDescription->text(), description0);
 
-    // Opening and closing the list brings them in line.
+    // An item picked in the open list.
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(dlg->m_nOperation, 1);
+    EXPECT_NE(dlg->m_pDescription->text(), description0);
+
+    // The list opened and closed again, nothing picked.
     combo->showPopup();
     combo->hidePopup();
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg->m_nOperation, 1);
     EXPECT_NE(dlg->m_pDescription->text(), description0);
 
-    // An item picked in the open list.
-    combo->showPopup();
-    QAbstractItemView* list = combo->view();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualRect(list->model()->index(0, 0)).center());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(combo->currentIndex(), 0);
-    EXPECT_EQ(dlg->m_nOperation, 0);
-    EXPECT_EQ(dlg->m_pDescription->text(), description0);
-
-    // "Next >>" reads the selection itself.
-    QTest::keyClick(combo, Qt::Key_Down);
-    EXPECT_EQ(dlg->m_nOperation, 0);
+    // "Next >>" takes the operation the list shows.
+    QTest::keyClick(combo, Qt::Key_Up);
     MakeDirs(tmp / "tree");
+    WriteFile(tmp / "tree/CVS/Root", "root\n");
     dlg->m_pInputEdit->setText(Text(tmp / "tree"));
     Button(*dlg, CToolsDlg::kIdNext)->click();
-    EXPECT_EQ(dlg->m_nOperation, 1);
-    EXPECT_EQ(dlg->m_strTitle, "Clean unnecessary temporary files (final operation) ");
+    EXPECT_EQ(dlg->m_nOperation, 0);
+    EXPECT_EQ(dlg->m_strTitle, "Change CVSROOT (server binding) (prepare)");
 }
 
 TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {

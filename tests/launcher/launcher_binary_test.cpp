@@ -109,9 +109,12 @@ TEST(FrontendBinary, BindsThePluginLibraryAtLoadTime) {
     }
 }
 
-TEST(FrontendBinary, NeedsNothingButThePluginAndTheLanguageRuntime) {
-    const std::set<std::string> allowed = {"libZendraVAVUVI.so", "libstdc++.so.6", "libm.so.6",
-                                           "libgcc_s.so.1", "libc.so.6"};
+TEST(FrontendBinary, NeedsNothingButThePluginQtCoreAndTheLanguageRuntime) {
+    // Qt Core reads --help and --version and says when there is no display; the plug-in brings
+    // it in anyway.
+    const std::set<std::string> allowed = {"libZendraVAVUVI.so", "libQt6Core.so.6",
+                                           "libstdc++.so.6",     "libm.so.6",
+                                           "libgcc_s.so.1",      "libc.so.6"};
     for (const std::string& library : valuesOf(dynamicSection(ZENDRA_FRONTEND_PATH), "NEEDED")) {
         EXPECT_TRUE(allowed.count(library)) << "frontend needs " << library;
     }

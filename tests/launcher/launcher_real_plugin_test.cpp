@@ -22,9 +22,6 @@ TEST(FrontendWithRealPlugin, EndsWithZeroWhenTheDialogIsClosed) {
         SCOPED_TRACE(c.button);
         TempDir dir;
         const std::string config = dir / "config";
-        const std::string runtime = dir / "runtime";
-        MakeDirs(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
         const std::string cvs = dir / "cvs";
         WriteFile(cvs, "#!/bin/sh\n", 0755);
 
@@ -35,7 +32,8 @@ TEST(FrontendWithRealPlugin, EndsWithZeroWhenTheDialogIsClosed) {
             "PATH=/usr/bin:/bin",
             "HOME=" + dir.path(),
             "XDG_CONFIG_HOME=" + config,
-            "XDG_RUNTIME_DIR=" + runtime,
+            // No XDG_RUNTIME_DIR, as for root: Qt's notice of the folder it makes instead is not
+            // shown.
             "QT_QPA_PLATFORM=offscreen",
             std::string("LD_PRELOAD=") + ZENDRA_DIALOG_CLOSER_PATH,
             std::string("ZENDRA_CLOSER_BUTTON=") + c.button,
@@ -48,6 +46,7 @@ TEST(FrontendWithRealPlugin, EndsWithZeroWhenTheDialogIsClosed) {
         ASSERT_TRUE(outcome.finished);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
         EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.find("XDG_RUNTIME_DIR"), std::string::npos) << outcome.err;
         const std::string stored = ReadFile(config + "/Zendra/ZendraVAVUVI.conf");
         if (c.stores) {
             EXPECT_NE(stored.find("program=" + cvs), std::string::npos) << stored;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "test.h"
+#include "zendra_version.h"
 
 namespace fs = std::filesystem;
 
@@ -67,10 +68,11 @@ public:
     std::string frontend() const { return (root() / "bin" / "frontend").string(); }
     std::string file(const std::string& name) const { return (root() / "out" / name).string(); }
 
-    // An environment with nothing inherited: no LD_LIBRARY_PATH, no display.
+    // An environment with nothing inherited: no LD_LIBRARY_PATH, no display; Qt's offscreen
+    // platform, which needs none, unless display is false.
     Launch launch(const std::vector<std::string>& arguments = {},
                   const std::vector<std::string>& extraEnvironment = {},
-                  const std::string& tag = "run") const {
+                  const std::string& tag = "run", bool display = true) const {
         Launch launch;
         launch.program = frontend();
         launch.arguments = arguments;
@@ -81,6 +83,7 @@ public:
             "ZENDRA_PROBE_MARK=" + file("probe.mark"),
             "ZENDRA_STANDIN_MARK=" + file("library.mark"),
         };
+        if (display) launch.environment.emplace_back("QT_QPA_PLATFORM=offscreen");
         launch.environment.insert(launch.environment.end(), extraEnvironment.begin(),
                                   extraEnvironment.end());
         launch.workDir = (root() / "work").string();
@@ -157,9 +160,6 @@ TEST(FrontendRun, ExitsWithZeroWhateverThePluginReturns) {
 
 TEST(FrontendRun, IgnoresItsCommandLine) {
     const std::vector<std::vector<std::string>> commandLines = {
-        {"--help"},
-        {"-h"},
-        {"--version"},
         {"/?"},
         {""},
         {"--", "-x", "--unknown-option=1"},
@@ -175,6 +175,63 @@ TEST(FrontendRun, IgnoresItsCommandLine) {
                      << (arguments.empty() ? std::string() : arguments.front().substr(0, 40)));
         expectCleanRun(arguments);
     }
+}
+
+TEST(FrontendRun, HelpAndVersionPrintAndEndWithoutCallingThePluginNorNeedingADisplay) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;  // all of it, or a part that ends in "..."
+    } cases[] = {
+        {{"--version"}, "frontend " + std::string(kVersion) + "\n"},
+        {{"-v"}, "frontend " + std::string(kVersion) + "\n"},
+        {{"--help"}, "Usage: ..."},
+        {{"-h"}, "Usage: ..."},
+        {{"--unknown-option=1", "--help"}, "Usage: ..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        Installation install(Program::Frontend, Library::Entry);
+        const std::string log = install.file("calls.log");
+        const Outcome outcome =
+            runToEnd(install.launch(c.arguments, {"ZENDRA_STANDIN_LOG=" + log}, "run", false));
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.exitCode, 0);
+        if (c.out.ends_with("...")) {
+            EXPECT_NE(outcome.out.find(c.out.substr(0, c.out.size() - 3)), std::string::npos)
+                << outcome.out;
+            EXPECT_NE(outcome.out.find("--version"), std::string::npos) << outcome.out;
+        } else {
+            EXPECT_EQ(outcome.out, c.out);
+        }
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_FALSE(fs::exists(log)) << "the plug-in was called";
+    }
+}
+
+TEST(FrontendRun, WithoutADisplayItSaysSoInsteadOfCallingThePlugin) {
+    const std::string line =
+        "frontend: there is no graphical display (DISPLAY and WAYLAND_DISPLAY are not set); "
+        "zendra-cvs works in a terminal.\n";
+    Installation install(Program::Frontend, Library::Entry);
+    const std::string log = install.file("calls.log");
+    const Outcome outcome =
+        runToEnd(install.launch({}, {"ZENDRA_STANDIN_LOG=" + log}, "run", false));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, line);
+    EXPECT_FALSE(fs::exists(log)) << "the plug-in was called";
+
+    // A display named that nobody serves: the plug-in's Qt cannot start, and says why.
+    Installation real(Program::Frontend, Library::Real);
+    const Outcome stale = runToEnd(real.launch({}, {"DISPLAY=:65001"}, "run", false));
+    ASSERT_TRUE(stale.finished);
+    EXPECT_EQ(stale.exitCode, 1);
+    EXPECT_EQ(stale.out, "");
+    EXPECT_TRUE(
+        stale.err.ends_with("frontend: there is no graphical display (could not connect "
+                            "to display :65001); zendra-cvs works in a terminal.\n"))
+        << stale.err;
 }
 
 // The probe proves the loader checks below mean something: when the library

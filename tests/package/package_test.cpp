@@ -175,6 +175,11 @@ protected:
         return Usr() / ZENDRA_INSTALL_BINDIR / name;
     }
     static fs::path Applications() { return Usr() / ZENDRA_INSTALL_DATADIR / "applications"; }
+    // The program an entry starts: the first word of its Exec, field codes (%f) after it.
+    static fs::path Starts(const std::map<std::string, std::string>& entry) {
+        const std::string& exec = entry.at("Exec");
+        return Installed(exec.substr(0, exec.find(' ')));
+    }
 
     static std::string Field(const std::string& name) {
         std::string value = Capture("/usr/bin/dpkg-deb", {"-f", ZENDRA_PACKAGE_FILE, name});
@@ -289,7 +294,9 @@ TEST_F(Deb, EntriesNameInstalledProgramsAndIconsAndTheMetainfoThePublishedScreen
         SCOPED_TRACE(id);
         const auto entry = DesktopEntry((Applications() / (id + ".desktop")).string());
         ASSERT_TRUE(entry.count("Exec") && entry.count("Icon") && entry.count("StartupWMClass"));
-        EXPECT_TRUE(fs::is_regular_file(Installed(entry.at("Exec"))));
+        EXPECT_TRUE(fs::is_regular_file(Starts(entry)));
+        // A file manager can open a checkout with the wizard: it is passed the folder.
+        EXPECT_EQ(entry.at("Exec"), id == kWizardId ? "ZendraDUZozova %f" : "frontend");
         EXPECT_EQ(entry.at("Icon"), id);
         const fs::path icons = Usr() / ZENDRA_INSTALL_DATADIR / "icons" / "hicolor";
         for (const unsigned size : {16u, 32u, 48u, 256u}) {
@@ -367,7 +374,7 @@ TEST_F(Deb, EveryProgramStartsFromTheUnpackedTree) {
                 const Outcome outcome =
                     RunTool(Installed(program.name).string(), program.arguments,
                             {std::string("LD_LIBRARY_PATH=") + ZENDRA_STANDIN_ENTRY_DIR,
-                             "ZENDRA_STANDIN_LOG=" + log});
+                             "ZENDRA_STANDIN_LOG=" + log, "QT_QPA_PLATFORM=offscreen"});
                 EXPECT_EQ(outcome.exitCode, 0);
                 EXPECT_EQ(outcome.out + outcome.err, "");
                 const std::vector<std::string> calls = SplitLines(ReadFile(log));
@@ -396,11 +403,11 @@ TEST_F(Deb, EachWindowHasTheClassItsDesktopEntryGives) {
         const auto entry = DesktopEntry((Applications() / (id + ".desktop")).string());
         ASSERT_TRUE(entry.count("Exec") && entry.count("StartupWMClass"));
         TempDir dir;
-        const Outcome outcome = RunTool(
-            "/usr/bin/xvfb-run",
-            {"-a", "-s", "-nolisten tcp", "/usr/bin/env", "QT_QPA_PLATFORM=xcb",
-             std::string("LD_PRELOAD=") + ZENDRA_WINDOW_PROBE_PATH,
-             "ZENDRA_PROBE_REPORT=" + (dir / "report"), Installed(entry.at("Exec")).string()});
+        const Outcome outcome =
+            RunTool("/usr/bin/xvfb-run",
+                    {"-a", "-s", "-nolisten tcp", "/usr/bin/env", "QT_QPA_PLATFORM=xcb",
+                     std::string("LD_PRELOAD=") + ZENDRA_WINDOW_PROBE_PATH,
+                     "ZENDRA_PROBE_REPORT=" + (dir / "report"), Starts(entry).string()});
         EXPECT_EQ(outcome.exitCode, 0) << outcome.out << outcome.err;
         auto report = Report(dir / "report");
         EXPECT_EQ(report["platform"], "xcb");

@@ -61,10 +61,15 @@ Program::Program(const std::vector<std::string>& argv, const ProgramOptions& opt
         size.ws_col = 200;
         ioctl(ptySlave, TIOCSWINSZ, &size);
     }
+    // kNobody runs the program from where it can reach it.
+    std::string why;
+    const std::string program = options.asNobody ? ProgramForNobody(argv.at(0), &why) : argv.at(0);
+    if (program.empty()) throw std::runtime_error("cannot run " + argv[0] + " as nobody: " + why);
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(const_cast<char*>(program.c_str()));
+    for (size_t i = 1; i < argv.size(); ++i)
+        args.push_back(const_cast<char*>(argv[i].c_str()));
     args.push_back(nullptr);
     std::vector<char*> env;
     if (options.environment) {

@@ -17,7 +17,9 @@
 namespace zendra::test {
 
 struct ProgramOptions {
-    bool asNobody = false;        // run as kNobody and kNoGroup, with no supplementary group
+    // Run as kNobody and kNoGroup, with no supplementary group; from a copy where kNobody cannot
+    // reach the program (ProgramForNobody).
+    bool asNobody = false;
     bool stdoutTerminal = false;  // standard output is a pseudo-terminal
     bool stderrTerminal = false;  // standard error is one (the same when both are)
     size_t stdoutPipeBytes = 0;   // when not 0, the capacity of the standard output pipe

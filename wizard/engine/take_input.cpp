@@ -1,11 +1,30 @@
 // What a run takes from the user: its folder and its new root, checked before anything is done.
 #include "tools_core.h"
 
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
 namespace zendra {
 namespace {
 
 // White space, as the C library's isspace has it in the "C" locale.
 constexpr char kWhiteSpace[] = " \t\n\r\v\f";
+
+// The name on the disk of the entry of folder that equals name ignoring case, as its folder
+// lists it (a probe by name would answer with the name asked for where letter case does not
+// count); empty when there is none.
+std::string ListedName(Disk& disk, const std::string& folder, std::string_view name) {
+    std::error_code error;
+    const std::unique_ptr<Folder> open = disk.OpenFolder(folder, error);
+    DirEntry entry;
+    while (open && open->Next(entry, error)) {
+        if (EqualNoCase(entry.name, name)) return entry.name;
+    }
+    return std::string();
+}
 
 }  // namespace
 
@@ -28,11 +47,8 @@ std::optional<CToolsCore::Refusal> CToolsCore::TakeFolder(std::string typed) {
     // nothing to compare with. A link for its CVS folder or its Root is refused.
     std::string ownRoot;
     const RootLine own = ReadOwnRootLine(ownRoot);
-    if (!own.found) {
-        return Refusal{"You specify folder not managed by CVS:\n" + m_strFolder + kPathSeparator +
-                           m_strRootSubpath,
-                       "error"};
-    }
+    if (!own.found)
+        return Refusal{"You specify folder not managed by CVS:\n" + OwnRootFileName(), "error"};
     if (own.tooLong) {
         return Refusal{"Cannot read CVSROOT from:\n" + ownRoot +
                            "\nIts first line is too long to be a CVSROOT.",
@@ -43,6 +59,20 @@ std::optional<CToolsCore::Refusal> CToolsCore::TakeFolder(std::string typed) {
                        "error"};
     }
     return std::nullopt;
+}
+
+std::string CToolsCore::OwnRootFileName() {
+    std::string path = m_strFolder;
+    bool found = true;
+    for (const auto& [name, cvsSpelling] :
+         {std::pair<std::string_view, const char*>{m_strCvsDirName, "CVS"},
+          {m_strRootFileName, "Root"}}) {
+        std::string real = found ? ListedName(*m_pDisk, path, name) : std::string();
+        found = !real.empty();
+        path += kPathSeparator;
+        path += found ? real : cvsSpelling;
+    }
+    return path;
 }
 
 std::string CToolsCore::ReadCurrentRoot() {

@@ -470,8 +470,9 @@ const char* CToolsCore::StartLine() const {
                                        : "Starting deleting of temporary files:\r\n\r\n";
 }
 
-std::string CToolsCore::Summary() const {
-    std::string summary = "\r\nFinished.\r\n\t" + std::to_string(m_nDone);
+std::string CToolsCore::Summary(bool stopped) const {
+    std::string summary = stopped ? "\r\nStopped.\r\n\t" : "\r\nFinished.\r\n\t";
+    summary += std::to_string(m_nDone);
     if (m_nOperation == kChangeRoot) {
         summary += " files processed\r\n\t" + std::to_string(m_nSkipped) + " files skipped";
     } else {

@@ -67,6 +67,10 @@ public:
     // CVS Root file whose first line can be read. The refusal when it cannot be taken.
     std::optional<Refusal> TakeFolder(std::string typed);
 
+    // m_strFolder's own Root file as a message names it: as it is on the disk as far as it is
+    // there, the rest as CVS writes it ("CVS/Root").
+    std::string OwnRootFileName();
+
     // Reads the current root from m_strFolder's own Root file into m_strCurrentRoot, as read;
     // returns it without its trailing white space, as it is shown and offered as the new root.
     std::string ReadCurrentRoot();
@@ -113,8 +117,9 @@ public:
     void ResetCounters();
     // The first line of the log of a run of m_nOperation, with an empty line after it.
     const char* StartLine() const;
-    // The end of the log of a run of m_nOperation: its counters.
-    std::string Summary() const;
+    // The end of the log of a run of m_nOperation: "Finished." or, when a stop cut the run
+    // short, "Stopped.", then its counters.
+    std::string Summary(bool stopped) const;
 
     // Where log text goes. Every line ends with "\r\n".
     virtual void AppendLog(std::string_view text) = 0;
