@@ -41,7 +41,6 @@ public:
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     bool enabled() const { return m_enabled; }
-    bool visible() const { return m_shown > 0; }
     // Draws text (ASCII, one line) over the line shown, cut to the terminal's width.
     void Show(std::string_view text);
     // Blanks the line shown and puts the cursor back at its start.

@@ -119,7 +119,7 @@ void CToolsDlg::Create() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    if (m_pTextFont) setFont(*m_pTextFont);
+    setFont(*m_pTextFont);
     // Centred on the primary screen, whatever screen the pointer is on.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -307,7 +307,7 @@ void CToolsDlg::OnOperationCloseUp() {
 void CToolsDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect r = rect();
-    const QFont titleFont = m_pTitleFont ? *m_pTitleFont : font();
+    const QFont titleFont = *m_pTitleFont;
     painter.setFont(titleFont);
 
     // Header band: white inside a black one-pixel frame.

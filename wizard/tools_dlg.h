@@ -56,8 +56,6 @@ public:
     static constexpr int kHeaderHeight = 80;
     static constexpr int kBottomBandHeight = 45;
 
-    // Longest folder text taken: the longest path the system opens.
-    static constexpr int kMaxFolderBytes = static_cast<int>(CToolsCore::kMaxFolderBytes);
     // Longest new root typed.
     static constexpr int kMaxNewRootChars = 999;
 

@@ -90,7 +90,7 @@ QWidget* CToolsDlg::MakeControl(const PageControl& control) {
     widget->setObjectName(QStringLiteral("ctl%1").arg(id));
     widget->setAccessibleName(QString::fromUtf8(control.accessibleName));
     widget->setAccessibleDescription(QString::fromUtf8(control.accessibleDescription));
-    widget->setFont(m_pTextFont ? *m_pTextFont : QFont());
+    widget->setFont(*m_pTextFont);
     widget->setGeometry(control.rect);
     widget->show();
     return widget;
