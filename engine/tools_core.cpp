@@ -171,12 +171,16 @@ void CToolsCore::DeleteTemporary(Folder& folder, const std::string& name, const 
     const std::error_code error = folder.Remove(name);
     // One removed by someone else since it was listed is gone already: nothing to tell.
     if (IsNotFound(error)) return;
-    if (!error) {
-        ++m_nDone;
-        LogVerdict(Verdict::kDeleted, path);
-    } else {
+    TellDone(Verdict::kDeleted, path, error);
+}
+
+void CToolsCore::TellDone(Verdict done, const std::string& path, const std::error_code& error) {
+    if (error) {
         ++m_nErrors;
         LogVerdict(Verdict::kError, path, error);
+    } else {
+        ++m_nDone;
+        LogVerdict(done, path);
     }
 }
 
@@ -245,13 +249,7 @@ void CToolsCore::RewriteIn(Folder& folder, const std::string& name, const std::s
         // The Repository first: a stop or a kill between the two leaves a folder whose Root
         // still matches, which the same change finishes.
         RewriteRepository(folder, files, path.substr(0, path.size() - name.size()));
-        if ((error = WriteTextTo(*file, m_strNewRoot))) {
-            ++m_nErrors;
-            LogVerdict(Verdict::kError, path, error);
-        } else {
-            ++m_nDone;
-            LogVerdict(Verdict::kModified, path);
-        }
+        TellDone(Verdict::kModified, path, WriteTextTo(*file, m_strNewRoot));
     }
 }
 
@@ -311,13 +309,7 @@ void CToolsCore::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
     std::string moved = to->path;
     moved += rest;
     moved += std::string_view(line).substr(end);
-    if ((error = WriteBytesTo(*file, moved))) {
-        ++m_nErrors;
-        LogVerdict(Verdict::kError, path, error);
-    } else {
-        ++m_nDone;
-        LogVerdict(Verdict::kModified, path);
-    }
+    TellDone(Verdict::kModified, path, WriteBytesTo(*file, moved));
 }
 
 std::error_code CToolsCore::WriteTextTo(File& file, std::string_view text) {

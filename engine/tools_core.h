@@ -194,6 +194,9 @@ private:
     // by name, never through a link. path is set to the Root's path.
     RootLine ReadOwnRootLine(std::string& path);
 
+    // Counts and logs what became of an action on path: done (Modified or Deleted) without
+    // error, else the error.
+    void TellDone(Verdict done, const std::string& path, const std::error_code& error);
     void LogFolder(std::string_view path);
     void LogVerdict(Verdict verdict, std::string_view path, const std::error_code& error = {});
 

@@ -85,6 +85,9 @@ public:
     std::error_code Handle(int& fd);
     // Reads the rest of the listing into memory and gives the descriptor back.
     void Spill();
+    // What removing the entry name needs, as Remove and CheckRemove check it: the folder's
+    // descriptor in dirFd, and an entry that is no folder and not protected, its status in st.
+    std::error_code CheckEntryToRemove(const std::string& name, int& dirFd, struct stat& st);
     // Keeps of the listing buffer only what has not been handed out yet.
     void Shrink();
 
@@ -432,26 +435,29 @@ bool PosixFolder::Exists(std::string_view name) {
     return fstatat(dirFd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-std::error_code PosixFolder::Remove(std::string_view name) {
-    int dirFd = -1;
+std::error_code PosixFolder::CheckEntryToRemove(const std::string& name, int& dirFd,
+                                                struct stat& st) {
     if (std::error_code error = Handle(dirFd)) return error;
-    const std::string n(name);
-    struct stat st;
-    if (fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno(errno);
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno(errno);
     if (S_ISDIR(st.st_mode)) return Errno(EISDIR);
-    if (m_disk.IsProtected(dirFd, n.c_str(), st)) return MakeError(DiskError::kReadOnly);
+    if (m_disk.IsProtected(dirFd, name.c_str(), st)) return MakeError(DiskError::kReadOnly);
+    return {};
+}
+
+std::error_code PosixFolder::Remove(std::string_view name) {
+    const std::string n(name);
+    int dirFd = -1;
+    struct stat st;
+    if (std::error_code error = CheckEntryToRemove(n, dirFd, st)) return error;
     if (unlinkat(dirFd, n.c_str(), 0) != 0) return Errno(errno);
     return {};
 }
 
 std::error_code PosixFolder::CheckRemove(std::string_view name) {
-    int dirFd = -1;
-    if (std::error_code error = Handle(dirFd)) return error;
     const std::string n(name);
+    int dirFd = -1;
     struct stat st;
-    if (fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno(errno);
-    if (S_ISDIR(st.st_mode)) return Errno(EISDIR);
-    if (m_disk.IsProtected(dirFd, n.c_str(), st)) return MakeError(DiskError::kReadOnly);
+    if (std::error_code error = CheckEntryToRemove(n, dirFd, st)) return error;
     // Removing an entry writes its folder: we must be allowed to write and search it, on a
     // file system that is not read-only (faccessat tells EROFS first).
     if (faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) return Errno(errno);
