@@ -15,8 +15,9 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The name with its first letter in upper case, as CVS writes "Root".
-std::string CapitalName(std::string_view name) {
+// The name with its first letter in upper case, as CVS writes "Root" (used where the system
+// finds names whatever their case).
+[[maybe_unused]] std::string CapitalName(std::string_view name) {
     std::string capital(name);
     if (!capital.empty()) capital[0] = Upper(capital[0]);
     return capital;
