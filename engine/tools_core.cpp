@@ -4,7 +4,6 @@
 #include <chrono>
 #include <future>
 
-#include "cvsroot.h"
 
 namespace zendra {
 namespace {
@@ -258,9 +257,10 @@ void CToolsCore::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
                                    const std::string& cvsPath) {
     // Only a move of the repository's path concerns the Repository file, and only when both
     // roots say what their path is.
-    const std::optional<CvsRoot> from = ParseCvsRoot(WithoutLineFeed(m_strCurrentRoot));
-    const std::optional<CvsRoot> to = ParseCvsRoot(m_strNewRoot);
-    if (!from || !to || from->path == to->path) return;
+    const RepositoryMove& move = MoveOfThisChange();
+    if (!move.from || !move.to || move.from->path == move.to->path) return;
+    const std::optional<CvsRoot>& from = move.from;
+    const std::optional<CvsRoot>& to = move.to;
     if (files && files->repository.empty()) return;
 
     // The spelling listed, or else the first of those CVS writes that is there.
@@ -311,6 +311,17 @@ void CToolsCore::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
     moved += rest;
     moved += std::string_view(line).substr(end);
     TellDone(Verdict::kModified, path, WriteBytesTo(*file, moved));
+}
+
+const CToolsCore::RepositoryMove& CToolsCore::MoveOfThisChange() {
+    // Parsed once for every Root of a run: the roots change only between runs.
+    if (m_move.current != m_strCurrentRoot || m_move.next != m_strNewRoot) {
+        m_move.current = m_strCurrentRoot;
+        m_move.next = m_strNewRoot;
+        m_move.from = ParseCvsRoot(WithoutLineFeed(m_strCurrentRoot));
+        m_move.to = ParseCvsRoot(m_strNewRoot);
+    }
+    return m_move;
 }
 
 std::error_code CToolsCore::WriteTextTo(File& file, std::string_view text) {

@@ -175,6 +175,13 @@ private:
     // its path with a trailing separator) from the current root's repository path to the new
     // root's, where it names an absolute path below the first.
     void RewriteRepository(Folder& folder, const CvsFolderFiles* files, const std::string& cvsPath);
+    // The current and the new root as parsed, for the Repository files of a change.
+    struct RepositoryMove {
+        std::string current, next;  // the roots they were parsed from
+        std::optional<CvsRoot> from, to;
+    };
+    const RepositoryMove& MoveOfThisChange();
+
     std::error_code WriteTextTo(File& file, std::string_view text);
     // Replaces a file's content with bytes as they are, lifting a protection as WriteText does.
     std::error_code WriteBytesTo(File& file, std::string_view bytes);
@@ -201,6 +208,7 @@ private:
     void LogVerdict(Verdict verdict, std::string_view path, const std::error_code& error = {});
 
     std::string m_line;  // the log line being formed
+    RepositoryMove m_move;
 };
 
 }  // namespace zendra
