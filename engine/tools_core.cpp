@@ -4,7 +4,6 @@
 #include <chrono>
 #include <future>
 
-
 namespace zendra {
 namespace {
 
