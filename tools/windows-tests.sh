@@ -28,4 +28,7 @@ trap cleanup EXIT
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure
+# Wine itself now and then ends a program with a page fault while its own services are still
+# starting (seen on a busy machine, on tests that pass in the next run): a test that fails is run
+# again, up to three times in all. A fault of the program fails all three.
+ctest --test-dir "$build" --output-on-failure --repeat until-pass:3
