@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "engine.h"
 #include "test.h"
-#include "tools_core.h"
 
 namespace zendra::bench {
 namespace {
@@ -41,13 +41,15 @@ int OpenDescriptors() {
 }
 
 // The engine, its log counted, the heap and the descriptors sampled every 256 entries.
-class SamplingCore : public CToolsCore {
+class SamplingCore : public Observer {
 public:
-    void AppendLog(std::string_view) override { ++m_lines; }
-    void PumpEvents() override {
-        if ((++m_calls & 255) != 0) return;
+    void OnFolder(std::string_view) override { ++m_lines; }
+    void OnVerdict(Verdict, std::string_view, const std::error_code&) override { ++m_lines; }
+    bool ShouldStop() override {
+        if ((++m_calls & 255) != 0) return false;
         m_peakHeap = std::max(m_peakHeap, HeapInUse());
         m_peakFds = std::max(m_peakFds, OpenDescriptors());
+        return false;
     }
     struct Figures {
         double seconds;
@@ -55,24 +57,19 @@ public:
         int fds;
         long lines;
     };
-    Figures Walk(int operation, const std::string& dir) {
-        m_nOperation = operation;
-        m_strCurrentRoot = kOld;
-        m_strNewRoot = kNew;
-        m_nDone = m_nSkipped = m_nErrors = 0;
-        m_bStop = false;
+    Figures Walk(Operation operation, const std::string& dir) {
         m_lines = m_calls = 0;
         const size_t base = HeapInUse();
         m_peakHeap = base;
         m_peakFds = 0;
         const auto start = Clock::now();
-        ScanFolder(dir);
-        m_bStop = true;
+        m_engine.Run({operation, dir, kOld, kNew}, *this);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         return {seconds, m_peakHeap - base, m_peakFds, m_lines};
     }
 
 private:
+    Engine m_engine;
     long m_lines = 0, m_calls = 0;
     size_t m_peakHeap = 0;
     int m_peakFds = 0;
@@ -105,11 +102,12 @@ int main(int argc, char* argv[]) {
         const std::string chain = work + "/" + std::to_string(depth);
         zendra::test::MakeDeepChain(chain, depth, "d", kOld, 10);
         SamplingCore core;
-        for (const int operation : {1, 0}) {
+        for (const zendra::Operation operation :
+             {zendra::Operation::kCleanTemporaries, zendra::Operation::kChangeRoot}) {
             const SamplingCore::Figures f = core.Walk(operation, chain);
             std::printf("  %8d  %-9s %9.2f %12.1f %14.3f %8d\n", depth,
-                        operation == 1 ? "clean" : "set-root", f.seconds,
-                        static_cast<double>(f.heap) / 1024.0,
+                        operation == zendra::Operation::kCleanTemporaries ? "clean" : "set-root",
+                        f.seconds, static_cast<double>(f.heap) / 1024.0,
                         static_cast<double>(f.heap) / 1024.0 / depth, f.fds);
         }
         if (!options.keep) zendra::test::RemoveTree(chain);

@@ -36,10 +36,10 @@
 
 #include "bare_walk.h"
 #include "bench_support.h"
+#include "engine.h"
 #include "log_view.h"
 #include "synthetic_tree.h"
 #include "timing_disk.h"
-#include "tools_core.h"
 #include "tools_dlg.h"
 
 extern char** environ;
@@ -217,33 +217,31 @@ DialogRun RunDialog(int operation, const std::string& dir, const std::string& ne
 }
 
 // The engine alone, its log thrown away, to see what the walk itself holds in memory.
-class QuietCore : public CToolsCore {
+class QuietCore : public zendra::Observer {
 public:
-    void AppendLog(std::string_view) override {}
-    void PumpEvents() override {
+    void OnFolder(std::string_view) override {}
+    void OnVerdict(zendra::Verdict, std::string_view, const std::error_code&) override {}
+    bool ShouldStop() override {
         const auto now = Clock::now();
         if (m_calls++ > 0) m_longestGap = std::max(m_longestGap, now - m_lastPump);
         m_lastPump = now;
         if ((m_calls & 255) == 0) m_peak = std::max(m_peak, HeapInUse());
+        return false;
     }
     double LongestGapMs() const {
         return std::chrono::duration<double, std::milli>(m_longestGap).count();
     }
-    size_t Walk(int operation, const std::string& dir, const std::string& current) {
-        m_nOperation = operation;
-        m_strCurrentRoot = current;
-        m_strNewRoot = current;
-        m_bStop = false;
+    size_t Walk(zendra::Operation operation, const std::string& dir, const std::string& current) {
         const size_t base = HeapInUse();
         m_peak = base;
         m_calls = 0;
         m_longestGap = {};
-        ScanFolder(dir);
-        m_bStop = true;
+        m_engine.Run({operation, dir, current, current}, *this);
         return m_peak > base ? m_peak - base : 0;
     }
 
 private:
+    zendra::Engine m_engine;
     long m_calls = 0;
     size_t m_peak = 0;
     Clock::time_point m_lastPump;
@@ -355,7 +353,7 @@ int main(int argc, char* argv[]) {
         RestoreTemporaries(tree, shape);
     }
     QuietCore alone;
-    alone.Walk(1, tree, std::string());
+    alone.Walk(zendra::Operation::kCleanTemporaries, tree, std::string());
     RestoreTemporaries(tree, shape);
     Report("clean unnecessary temporary files", find, bare, bareCpu, dialog, entries,
            alone.LongestGapMs());
@@ -391,7 +389,8 @@ int main(int argc, char* argv[]) {
         durable.push_back(dialog.back().syncSeconds);
         holding = other(holding);
     }
-    alone.Walk(0, tree, "no such root\n");  // reads every Root file, rewrites none
+    alone.Walk(zendra::Operation::kChangeRoot, tree,
+               "no such root\n");  // reads every Root file, rewrites none
     Report("change CVSROOT", find, bare, bareCpu, dialog, entries, alone.LongestGapMs());
     std::vector<double> dialogTimes;
     dialogTimes.reserve(dialog.size());
@@ -407,8 +406,8 @@ int main(int argc, char* argv[]) {
     // What the walk itself holds: on the wide tree and on a deep one.
     const long deepEntries = MakeDeepTree(deep, depth);
     QuietCore quiet;
-    const size_t wide = quiet.Walk(1, tree, std::string());
-    const size_t tall = quiet.Walk(1, deep, std::string());
+    const size_t wide = quiet.Walk(zendra::Operation::kCleanTemporaries, tree, std::string());
+    const size_t tall = quiet.Walk(zendra::Operation::kCleanTemporaries, deep, std::string());
     std::printf("\n== memory of the walk itself (log thrown away)\n");
     std::printf("  %ld entries, depth 5      peak heap growth %8.1f KiB\n", entries,
                 static_cast<double>(wide) / 1024.0);

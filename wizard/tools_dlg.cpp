@@ -26,6 +26,7 @@
 #include "byte_text.h"
 #include "log_view.h"
 #include "res/resource.h"
+#include "system_texts.h"
 #include "ui_ZendraDUZozova.h"
 #include "zendra_prompts.h"
 #include "zendra_version.h"
@@ -92,9 +93,14 @@ QString PickerStart(const std::string& typed) {
 }  // namespace
 
 CToolsDlg::CToolsDlg(QWidget* pParent, zendra::Disk* disk)
-    : QDialog(pParent), zendra::CToolsCore(disk) {
-    m_operations.emplace_back("Change CVSROOT (server binding)");
-    m_operations.emplace_back("Clean unnecessary temporary files");
+    : QDialog(pParent),
+      m_strRootSubpath(std::string("cvs") + zendra::kPathSeparator + "root"),
+      m_strRootFileName("root"),
+      m_strTempPrefix(zendra::kTempPrefix),
+      m_strCvsDirName("cvs"),
+      m_engine(disk) {
+    for (const zendra::Operation operation : {kChangeRoot, kCleanTemporaries})
+        m_operations.emplace_back(zendra::texts::OperationName(operation));
     // Every size drawn for itself, so that a high-density screen gets sharp pixels too.
     m_hIcon.addFile(QString::fromLatin1(kIcon256Path), QSize(256, 256));
     m_hIcon.addFile(QString::fromLatin1(kIcon48Path), QSize(48, 48));
@@ -184,13 +190,15 @@ void CToolsDlg::ShowStep() {
         FocusPage();
         return;
     }
-    const std::string& name = m_operations[m_nOperation];
+    const std::string& name = m_operations[static_cast<size_t>(m_nOperation)];
     if (m_nOperation == kChangeRoot && m_nStep == kStepPrepare) {
         m_btnBack->setEnabled(true);
         m_btnNext->setEnabled(true);
         SetTitle(name + " (prepare)");
         BuildPage(zendra::kRootPage);
-        m_strNewRoot = ReadCurrentRoot();
+        zendra::Job job = MakeJob();
+        m_strNewRoot = m_engine.ReadCurrentRoot(job);
+        m_strCurrentRoot = job.currentRoot;
         zendra::SetEditBytes(m_pCurrentRootEdit, m_strNewRoot);
         // A root longer than the edit takes is shown whole all the same.
         m_pInputEdit->setMaxLength(
@@ -227,8 +235,9 @@ void CToolsDlg::FocusPage() {
 }
 
 void CToolsDlg::RunOperation() {
-    ResetCounters();
-    AppendLog(StartLine());
+    m_nDone = m_nErrors = 0;
+    if (m_nOperation == kChangeRoot) m_nSkipped = 0;
+    AppendLog(zendra::texts::StartLine(m_nOperation));
 
     m_bStop = false;
     m_bScanning = true;
@@ -244,7 +253,7 @@ void CToolsDlg::RunOperation() {
     if (stopHadFocus || !focusWidget()) m_pLog->setFocus(Qt::OtherFocusReason);
     DefaultFollowsFocus();
 
-    AppendLog(Summary(stopped));
+    AppendLog(zendra::texts::Summary(m_nOperation, {m_nDone, m_nSkipped, m_nErrors}, stopped));
 
     if (m_nOperation == kChangeRoot) m_strCurrentRoot = m_strNewRoot;
     m_btnBack->setEnabled(true);
@@ -252,17 +261,21 @@ void CToolsDlg::RunOperation() {
 }
 
 bool CToolsDlg::ValidateStep() {
-    std::optional<Refusal> refusal;
+    std::optional<zendra::Refusal> refusal;
+    zendra::Job job = MakeJob();
     if (m_nStep == kStepChoose) {
-        m_nOperation = m_pOperationCombo->currentIndex();
-        refusal = TakeFolder(ExpandHome(zendra::EditBytes(m_pInputEdit)));
+        m_nOperation = job.operation =
+            static_cast<zendra::Operation>(m_pOperationCombo->currentIndex());
+        refusal = m_engine.TakeFolder(job, ExpandHome(zendra::EditBytes(m_pInputEdit)));
+        m_strFolder = job.folder;
     } else if (m_nStep == kStepPrepare && m_nOperation == kChangeRoot) {
-        refusal = TakeNewRoot(zendra::EditBytes(m_pInputEdit));
+        refusal = m_engine.TakeNewRoot(job, zendra::EditBytes(m_pInputEdit));
+        m_strNewRoot = job.newRoot;
     }
     if (!refusal) return true;
-    Prompts::Message(this, zendra::BytesText(refusal->text),
-                     QString::fromStdString(refusal->caption), QMessageBox::Critical,
-                     QMessageBox::Ok);
+    const zendra::texts::Worded worded = zendra::texts::WordRefusal(*refusal);
+    Prompts::Message(this, zendra::BytesText(worded.text), QString::fromStdString(worded.caption),
+                     QMessageBox::Critical, QMessageBox::Ok);
     return false;
 }
 
@@ -295,10 +308,10 @@ void CToolsDlg::OnBrowse() {
 }
 
 void CToolsDlg::OnOperationCloseUp() {
-    m_nOperation = m_pOperationCombo->currentIndex();
-    if (m_pDescription && m_nOperation >= 0 &&
-        m_nOperation < static_cast<int>(std::size(kDescriptions)))
-        m_pDescription->setText(QString::fromUtf8(kDescriptions[m_nOperation]));
+    const int index = m_pOperationCombo->currentIndex();
+    if (index < 0 || index >= static_cast<int>(std::size(kDescriptions))) return;
+    m_nOperation = static_cast<zendra::Operation>(index);
+    if (m_pDescription) m_pDescription->setText(QString::fromUtf8(kDescriptions[index]));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -397,6 +410,55 @@ void CToolsDlg::DefaultFollowsFocus() {
     auto* button = qobject_cast<QPushButton*>(focusWidget());
     if (!button || button->window() != this) button = m_btnNext;
     if (button && !button->isDefault()) button->setDefault(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs
+
+zendra::Job CToolsDlg::MakeJob() const {
+    return {m_nOperation, m_strFolder, m_strCurrentRoot, m_strNewRoot};
+}
+
+void CToolsDlg::TakeCounts(const zendra::Outcome& outcome) {
+    m_nDone += outcome.counts.done;
+    m_nSkipped += outcome.counts.skipped;
+    m_nErrors += outcome.counts.errors;
+}
+
+void CToolsDlg::ScanFolder(std::string path) {
+    if (m_bStop) return;
+    zendra::Job job = MakeJob();
+    job.folder = std::move(path);
+    TakeCounts(m_engine.Run(job, *this));
+}
+
+void CToolsDlg::RewriteRootFile(std::string path) {
+    TakeCounts(m_engine.RewriteRootFile(MakeJob(), path, *this));
+}
+
+std::string CToolsDlg::ReadFirstLine(std::string path) {
+    return m_engine.ReadFirstLine(path);
+}
+
+bool CToolsDlg::WriteText(std::string path, std::string text) {
+    return m_engine.WriteText(path, text);
+}
+
+void CToolsDlg::OnFolder(std::string_view path) {
+    m_line.clear();
+    zendra::texts::AppendFolderLine(m_line, path);
+    AppendLog(m_line);
+}
+
+void CToolsDlg::OnVerdict(zendra::Verdict verdict, std::string_view path, const std::error_code&) {
+    m_line.clear();
+    zendra::texts::AppendVerdictLine(m_line, verdict, path);
+    AppendLog(m_line);
+}
+
+bool CToolsDlg::ShouldStop() {
+    PumpEvents();  // whatever runs here may set m_bStop
+    return m_bStop;
 }
 
 void CToolsDlg::AppendLog(std::string_view text) {

@@ -1,5 +1,5 @@
 // The wizard dialog of ZendraDUZozova: the window, its pages and steps over the working-copy
-// operations of CToolsCore.
+// engine, which it holds.
 //
 // tools_dlg.cpp holds the steps and the window; wizard_pages.cpp builds and tears down the pages
 // that wizard_pages.h describes.
@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tools_core.h"
+#include "engine.h"
+#include "job.h"
 #include "wizard_pages.h"
 
 class QComboBox;
@@ -31,10 +32,14 @@ namespace zendra {
 class LogView;
 }
 
-class CToolsDlg : public QDialog, public zendra::CToolsCore {
+class CToolsDlg : public QDialog, private zendra::Observer {
     Q_OBJECT
 
 public:
+    // The operations, in the order the operation list shows them.
+    static constexpr zendra::Operation kChangeRoot = zendra::Operation::kChangeRoot;
+    static constexpr zendra::Operation kCleanTemporaries = zendra::Operation::kCleanTemporaries;
+
     // Fixed control ids; every other page control takes m_nNextCtrlId.
     static constexpr int kIdExit = zendra::kIdExit;
     static constexpr int kIdOperationCombo = zendra::kIdOperationCombo;
@@ -94,8 +99,39 @@ public:
     // True from the start of a walk until it has returned, a confirmed stop notwithstanding.
     bool IsScanning() const { return m_bScanning; }
 
-    void AppendLog(std::string_view text) override;
-    void PumpEvents() override;
+    // The walk of a run over path, for the operation m_nOperation: one log line per folder and
+    // per file acted on; m_nDone, m_nSkipped and m_nErrors count what it did.
+    void ScanFolder(std::string path);
+    // Rewrites one Root file when its first line equals m_strCurrentRoot; logs the verdict.
+    void RewriteRootFile(std::string path);
+    // The first line of a text file, line feed included, CR LF read as a line feed.
+    std::string ReadFirstLine(std::string path);
+    // Replaces a file's content with text, a line feed written as CR LF. False when the file was
+    // left as it was.
+    bool WriteText(std::string path, std::string text);
+
+    // Appends text to the log pane. Every line ends with "\r\n".
+    void AppendLog(std::string_view text);
+    // Runs pending events, at most every 25 ms however often it is called; a walk calls it before
+    // every entry.
+    virtual void PumpEvents();
+
+    // Fixed names.
+    const std::string m_strRootSubpath;   // "cvs/root"
+    const std::string m_strRootFileName;  // "root"
+    const std::string m_strTempPrefix;    // ".#."
+    const std::string m_strCvsDirName;    // "cvs"
+
+    // What the next run does, and what the last one did.
+    zendra::Operation m_nOperation = kChangeRoot;
+    std::string m_strCurrentRoot;
+    std::string m_strNewRoot;
+    std::string m_strFolder;
+    int m_nDone = 0;
+    int m_nSkipped = 0;
+    int m_nErrors = 0;
+    // False while a walk runs; set by a confirmed stop.
+    bool m_bStop = true;
 
     // Names of the operations, by their index.
     std::vector<std::string> m_operations;
@@ -134,11 +170,24 @@ private:
     void TakeControl(zendra::PageControl::Role role, QWidget* control);
     void SetTitle(std::string title);
     void RunOperation();
+    // The job the members describe.
+    zendra::Job MakeJob() const;
+    // Takes the counters of a run's outcome.
+    void TakeCounts(const zendra::Outcome& outcome);
+
+    // What a run tells: its log lines go to the log pane.
+    void OnFolder(std::string_view path) override;
+    void OnVerdict(zendra::Verdict verdict, std::string_view path,
+                   const std::error_code& error) override;
+    bool ShouldStop() override;
+    void Idle() override { PumpEvents(); }
     // Makes the push button that has the focus the default one, "Next >>" when none has it.
     void DefaultFollowsFocus();
     // Puts the focus in the first control of the page on show (see ShowStep).
     void FocusPage();
 
+    zendra::Engine m_engine;
+    std::string m_line;  // the log line being formed
     std::unique_ptr<Ui::ZendraDUZozova> m_pTemplate;
     QMenu* m_pSystemMenu = nullptr;
     QLineEdit* m_pCurrentRootEdit = nullptr;

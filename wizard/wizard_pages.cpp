@@ -104,7 +104,7 @@ void CToolsDlg::TakeControl(Role role, QWidget* control) {
             m_pOperationCombo = static_cast<QComboBox*>(control);
             for (const std::string& name : m_operations)
                 m_pOperationCombo->addItem(QString::fromUtf8(name));
-            m_pOperationCombo->setCurrentIndex(m_nOperation);
+            m_pOperationCombo->setCurrentIndex(static_cast<int>(m_nOperation));
             // The description is that of the operation the list shows, however it was chosen:
             // the arrow keys on the closed list too.
             connect(m_pOperationCombo, &QComboBox::currentIndexChanged, this,

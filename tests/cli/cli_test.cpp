@@ -16,8 +16,9 @@
 #include <set>
 #include <sstream>
 
+#include "engine.h"
+#include "system_texts.h"
 #include "test.h"
-#include "tools_core.h"
 #include "zendra_version.h"
 
 namespace zendra::test {
@@ -69,28 +70,31 @@ std::vector<std::string> CleanSummary(int deleted, int errors, bool stopped = fa
 }
 
 // The wizard's run over the same engine, its log pane's text collected: the folder and the new
-// root taken as its pages take them, then the run as its last page makes it.
-class WizardRun : public CToolsCore {
+// root taken as its pages take them, then the log as its last page writes it.
+class WizardRun : public Observer {
 public:
-    void AppendLog(std::string_view text) override { pane.append(text); }
-    void PumpEvents() override {}
+    void OnFolder(std::string_view path) override { texts::AppendFolderLine(pane, path); }
+    void OnVerdict(zendra::Verdict verdict, std::string_view path,
+                   const std::error_code&) override {
+        texts::AppendVerdictLine(pane, verdict, path);
+    }
+    bool ShouldStop() override { return false; }
 
-    std::string Run(int operation, const std::string& folder, const std::string& newRoot = "") {
-        m_nOperation = operation;
-        if (TakeFolder(folder)) return "refused";
-        if (operation == kChangeRoot) {
-            m_strNewRoot = ReadCurrentRoot();  // the page shows the current root
-            if (TakeNewRoot(newRoot)) return "refused";
+    std::string Run(Operation operation, const std::string& folder,
+                    const std::string& newRoot = "") {
+        Job job;
+        job.operation = operation;
+        if (engine.TakeFolder(job, folder)) return "refused";
+        if (operation == Operation::kChangeRoot) {
+            engine.ReadCurrentRoot(job);  // the page shows the current root
+            if (engine.TakeNewRoot(job, newRoot)) return "refused";
         }
-        ResetCounters();
-        AppendLog(StartLine());
-        m_bStop = false;
-        ScanFolder(m_strFolder);
-        const bool stopped = m_bStop;
-        m_bStop = true;
-        AppendLog(Summary(stopped));
+        pane = texts::StartLine(operation);
+        const zendra::Outcome outcome = engine.Run(job, *this);
+        pane += texts::Summary(operation, outcome.counts, outcome.stopped);
         return pane;
     }
+    Engine engine;
     std::string pane;
 };
 
@@ -544,7 +548,7 @@ TEST_F(CliTest, TheLogFileIsTheWizardsLogOfTheSameRun) {
     // The change of root: the wizard from kOld to kNew, then the program back, on the same tree:
     // the same folders listed in the same order, the same files changed.
     WizardRun wizard;
-    const std::string wizardLog = wizard.Run(CToolsCore::kChangeRoot, dir / "wc", kNew);
+    const std::string wizardLog = wizard.Run(Operation::kChangeRoot, dir / "wc", kNew);
     ASSERT_NE(wizardLog.find("Modified"), std::string::npos) << wizardLog;
     const ProgramResult back = Run({"set-root", "--log", "change.log", kOld, dir / "wc"});
     EXPECT_EQ(back.status, 1);  // the Root that is a folder
@@ -555,7 +559,7 @@ TEST_F(CliTest, TheLogFileIsTheWizardsLogOfTheSameRun) {
     // program's real run logs what its dry run does is shown above.)
     const ProgramResult dry = Run({"clean", "-n", "--log", "clean.log", dir / "wc"});
     WizardRun cleaner;
-    const std::string cleanLog = cleaner.Run(CToolsCore::kCleanTemporaries, dir / "wc");
+    const std::string cleanLog = cleaner.Run(Operation::kCleanTemporaries, dir / "wc");
     ASSERT_NE(cleanLog.find("Deleted"), std::string::npos) << cleanLog;
     EXPECT_EQ(ReadFile(dir / "clean.log"), cleanLog + "\r\nDry run: nothing was changed.");
     EXPECT_EQ(dry.status, 1);  // the protected temporary

@@ -28,14 +28,14 @@ TEST_F(CleanTest, DeletesOnlyNamesStartingWithTheTempPrefix) {
         WriteFile(dir / name, "x");
     MakeDirs(dir / "empty");
 
-    core.Run(1, top);
+    core.Run(Operation::kCleanTemporaries, top);
 
     EXPECT_EQ(core.log, Folder(top) + prefixAlone + Verdict("Deleted", dir / ".#.x.c.1.2") +
                             Folder(dir / "CVS") + Verdict("Deleted", dir / "CVS/.#.Entries.1") +
                             Folder(dir / "empty") + Folder(dir / "sub") +
                             Verdict("Deleted", dir / "sub/.#.y"));
-    EXPECT_EQ(core.m_nDone, prefixAlone.empty() ? 3 : 4);
-    EXPECT_EQ(core.m_nErrors, 0);
+    EXPECT_EQ(core.counts.done, prefixAlone.empty() ? 3 : 4);
+    EXPECT_EQ(core.counts.errors, 0);
     EXPECT_EQ(ListTree(top), (std::vector<std::string>{".#", ".#x.c.1.2", "CVS/", "a.#.b", "empty/",
                                                        "sub/", "sub/keep.c"}));
 }
@@ -45,12 +45,12 @@ TEST_F(CleanTest, ReportsAFailedDeletionAndGoesOn) {
     WriteFile(dir / ".#.other", "x");
     disk.failRemove.insert(dir / ".#.locked");
 
-    core.Run(1, top);
+    core.Run(Operation::kCleanTemporaries, top);
 
     EXPECT_EQ(core.log, Folder(top) + Verdict("Error", dir / ".#.locked") +
                             Verdict("Deleted", dir / ".#.other"));
-    EXPECT_EQ(core.m_nDone, 1);
-    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_EQ(core.counts.done, 1);
+    EXPECT_EQ(core.counts.errors, 1);
     EXPECT_TRUE(Exists(dir / ".#.locked"));
     EXPECT_EQ(core.reasons, std::vector<std::string>{dir / ".#.locked: Permission denied"});
 }
@@ -69,11 +69,11 @@ TEST_F(CleanTest, ATemporaryFileGoneSinceItWasListedIsPassedOverInSilence) {
         DryRunDisk dry(disk);
         Recorder run(std::string(action) == "remove" ? static_cast<Disk*>(&disk) : &dry);
 
-        run.Run(1, top);
+        run.Run(Operation::kCleanTemporaries, top);
 
         EXPECT_EQ(run.log, Folder(top) + Verdict("Deleted", dir / ".#.here"));
-        EXPECT_EQ(run.m_nDone, 1);
-        EXPECT_EQ(run.m_nErrors, 0);
+        EXPECT_EQ(run.counts.done, 1);
+        EXPECT_EQ(run.counts.errors, 0);
         EXPECT_FALSE(Exists(dir / ".#.gone"));
         std::remove((dir / ".#.here").c_str());  // what the dry run left
     }
@@ -85,37 +85,37 @@ TEST_F(CleanTest, FoldersThatCannotBeOpenedAreErrors) {
     WriteFile(dir / "open/.#.y", "x");
     disk.failOpenDir.insert(dir / "closed");
 
-    core.Run(1, top);
+    core.Run(Operation::kCleanTemporaries, top);
 
     // Its files were never looked at: that is a failure, not an empty folder.
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "closed") + Verdict("Error", dir / "closed") +
                             Folder(dir / "open") + Verdict("Deleted", dir / "open/.#.y"));
-    EXPECT_EQ(core.m_nErrors, 1);
-    EXPECT_EQ(core.m_nDone, 1);
+    EXPECT_EQ(core.counts.errors, 1);
+    EXPECT_EQ(core.counts.done, 1);
 
     core.log.clear();
-    core.Run(1, dir / "missing");
+    core.Run(Operation::kCleanTemporaries, dir / "missing");
     EXPECT_EQ(core.log, Folder(dir / "missing") + Verdict("Error", dir / "missing"));
-    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_EQ(core.counts.errors, 1);
 }
 
 TEST_F(CleanTest, AnEmptyFolderGivesItsLineOnly) {
     MakeDirs(dir / "empty");
-    core.Run(1, dir / "empty");
+    core.Run(Operation::kCleanTemporaries, dir / "empty");
     EXPECT_EQ(core.log, Folder(dir / "empty"));
-    EXPECT_EQ(core.m_nDone + core.m_nErrors, 0);
+    EXPECT_EQ(core.counts.done + core.counts.errors, 0);
 }
 
 TEST_F(CleanTest, TrailingSeparatorsAreDroppedBeforeLoggingAndJoining) {
     WriteFile(dir / "a/.#.t", "x");
-    core.Run(1, dir / "a///");
+    core.Run(Operation::kCleanTemporaries, dir / "a///");
     EXPECT_EQ(core.log, Folder(dir / "a") + Verdict("Deleted", dir / "a/.#.t"));
 }
 
 TEST_F(CleanTest, NamesThatAreNotUtf8AreActedOnAndShownByteByByte) {
     const std::string odd = "caf\xe9-\xff";  // on Windows, letters of its ANSI code page 1252
     WriteFile(dir / (odd + "/.#." + odd), "x");
-    core.Run(1, top);
+    core.Run(Operation::kCleanTemporaries, top);
     // Escaped where names are any bytes and the log is UTF-8; on Windows, where they are text of
     // the code page, shown as they are.
     const bool windows = kPathSeparator == '\\';
@@ -134,7 +134,7 @@ TEST_F(CleanTest, ANameWithALineBreakCannotForgeALogLine) {
     WriteFile(dir / tabbed, "x");
     WriteFile(dir / "plain\\name/.#.y", "x");
 
-    core.Run(1, top);
+    core.Run(Operation::kCleanTemporaries, top);
 
     // One entry is one line; a backslash always doubles, so that a name holding a backslash and
     // an "n" never shows as one holding a line feed.
@@ -154,7 +154,7 @@ TEST_F(CleanTest, LinksAreNeverFollowedNorDeletedThrough) {
     ASSERT_EQ(symlink(outside.path().c_str(), (dir / "tree/away").c_str()), 0);
     ASSERT_EQ(symlink((outside / ".#.precious").c_str(), (dir / "tree/.#.link").c_str()), 0);
 
-    core.Run(1, dir / "tree");
+    core.Run(Operation::kCleanTemporaries, dir / "tree");
 
     // The link named like a temporary file goes; what it pointed at stays.
     EXPECT_EQ(core.log, Folder(dir / "tree") + Verdict("Deleted", dir / "tree/.#.link"));
@@ -169,11 +169,11 @@ TEST_F(CleanTest, AReadOnlyTemporaryFileIsAnErrorAndStays) {
     WriteFile(dir / ".#.plain", "x");
     MakeReadOnly(dir / ".#.protected");
 
-    core.Run(1, top);
+    core.Run(Operation::kCleanTemporaries, top);
 
     EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", dir / ".#.plain") +
                             Verdict("Error", dir / ".#.protected"));
-    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_EQ(core.counts.errors, 1);
     EXPECT_TRUE(Exists(dir / ".#.protected"));
     EXPECT_EQ(core.reasons, std::vector<std::string>{dir / ".#.protected: File is read-only"});
 }
@@ -205,7 +205,7 @@ TEST_F(CleanTest, AsAnUnprivilegedUserOnlyFilesItMayWriteAreDeleted) {
     const std::string log = RunAsNobody([&] {
         TestDisk nobodyDisk;
         Recorder nobody(&nobodyDisk);
-        nobody.Run(1, pub);
+        nobody.Run(Operation::kCleanTemporaries, pub);
         return nobody.log;
     });
 
@@ -225,8 +225,8 @@ TEST_F(CleanTest, AsAnUnprivilegedUserOnlyFilesItMayWriteAreDeleted) {
 
 TEST_F(CleanTest, ARaisedStopFlagWritesNothing) {
     WriteFile(dir / ".#.x", "x");
-    core.m_bStop = true;
-    core.ScanFolder(top);
+    core.onPump = [](Recorder& r) { r.stop = true; };
+    core.Run(Operation::kCleanTemporaries, top);
     EXPECT_EQ(core.log, "");
     EXPECT_TRUE(Exists(dir / ".#.x"));
 }
@@ -238,10 +238,10 @@ TEST_F(CleanTest, AStopTakesEffectAtTheNextFolderEntered) {
         WriteFile(dir / name, "x");
     }
     core.onPump = [&](Recorder& r) {
-        if (r.log.find(Verdict("Deleted", dir / "a/.#.2")) != std::string::npos) r.m_bStop = true;
+        if (r.log.find(Verdict("Deleted", dir / "a/.#.2")) != std::string::npos) r.stop = true;
     };
 
-    core.Run(1, top);
+    core.Run(Operation::kCleanTemporaries, top);
 
     // The folders already entered finish their own entries; no other folder is entered.
     EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", dir / ".#.1") +
@@ -250,7 +250,7 @@ TEST_F(CleanTest, AStopTakesEffectAtTheNextFolderEntered) {
                             Verdict("Deleted", dir / "a/.#.4"));
     EXPECT_TRUE(Exists(dir / "a/deep/.#.3"));
     EXPECT_TRUE(Exists(dir / "b/.#.5"));
-    EXPECT_EQ(core.m_nDone, 4);
+    EXPECT_EQ(core.counts.done, 4);
 }
 
 TEST_F(CleanTest, EventsArePumpedBeforeEveryEntry) {
@@ -259,7 +259,7 @@ TEST_F(CleanTest, EventsArePumpedBeforeEveryEntry) {
     MakeDirs(dir / "sub");
     int entriesSeen = 0;
     core.onPump = [&](Recorder&) { ++entriesSeen; };
-    core.Run(1, top);
+    core.Run(Operation::kCleanTemporaries, top);
     // Six entries in top, none in sub: a turn before each entry, and before the end.
     EXPECT_EQ(entriesSeen, 6 + 1);
 }

@@ -2,39 +2,81 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine.h"
+#include "system_texts.h"
 #include "test.h"
-#include "tools_core.h"
 
 namespace zendra::test {
 
-class Recorder : public CToolsCore {
+class Recorder : public Observer {
 public:
-    explicit Recorder(Disk* disk = nullptr) : CToolsCore(disk) {}
-    void AppendLog(std::string_view text) override { log.append(text); }
-    void PumpEvents() override {
-        ++pumps;
-        if (onPump) onPump(*this);
-    }
-    void OnVerdict(zendra::Verdict verdict, std::string_view path,
-                   const std::error_code& error) override {
-        if (verdict == zendra::Verdict::kError)
+    explicit Recorder(Disk* disk = nullptr) : engine(disk) {}
+
+    void OnFolder(std::string_view path) override { texts::AppendFolderLine(log, path); }
+    void OnVerdict(zendra::Verdict verdict, std::string_view path, const std::error_code& error) override {
+        texts::AppendVerdictLine(log, verdict, path);
+        if (verdict == zendra::Verdict::kError) {
+            ++counts.errors;
             reasons.push_back(std::string(path) + ": " + error.message());
+        } else {
+            ++(verdict == zendra::Verdict::kSkipped ? counts.skipped : counts.done);
+        }
     }
-    // Runs one operation as a run does: counters reset, flag cleared, flag raised again.
-    void Run(int operation, const std::string& folder) {
-        m_nOperation = operation;
-        m_nDone = m_nSkipped = m_nErrors = 0;
-        m_bStop = false;
-        ScanFolder(folder);
-        m_bStop = true;
+    bool ShouldStop() override {
+        Pump();
+        return stop;
     }
+    void Idle() override { Pump(); }
+
+    // Runs one operation over folder with the roots of job; counts what it did afresh.
+    void Run(Operation operation, const std::string& folder) {
+        job.operation = operation;
+        Job run = job;
+        run.folder = folder;
+        stop = false;
+        counts = {};
+        const Counts start = counts;
+        Add(start, engine.Run(run, *this));
+    }
+    void RewriteRootFile(const std::string& path) {
+        const Counts start = counts;
+        Add(start, engine.RewriteRootFile(job, path, *this));
+    }
+    // Takes typed as the folder of job, as the wizard and zendra-cvs do; the refusal in words.
+    std::optional<texts::Worded> TakeFolder(const std::string& typed) {
+        const std::optional<Refusal> refusal = engine.TakeFolder(job, typed);
+        if (!refusal) return std::nullopt;
+        return texts::WordRefusal(*refusal);
+    }
+    std::string ReadCurrentRoot() { return engine.ReadCurrentRoot(job); }
+
+    Engine engine;
+    Job job;
+    Counts counts;         // what the verdicts told, summed over the runs
+    bool stop = false;     // set, by onPump say, to stop the run
+    bool stopped = false;  // the last run was stopped
     std::string log;
     std::vector<std::string> reasons;  // "path: cause" of every error
     int pumps = 0;
     std::function<void(Recorder&)> onPump;
+
+private:
+    void Pump() {
+        ++pumps;
+        if (onPump) onPump(*this);
+    }
+    // Takes the outcome of a run, whose counters must be what its verdicts told.
+    void Add(const Counts& start, const zendra::Outcome& outcome) {
+        EXPECT_EQ(outcome.counts.done, counts.done - start.done);
+        EXPECT_EQ(outcome.counts.skipped, counts.skipped - start.skipped);
+        EXPECT_EQ(outcome.counts.errors, counts.errors - start.errors);
+        stopped = outcome.stopped;
+    }
 };
 
 class EngineTest : public ::testing::Test {

@@ -32,8 +32,8 @@ namespace {
 class RootChangeTest : public EngineTest {
 protected:
     void SetUp() override {
-        core.m_strCurrentRoot = oldRoot;
-        core.m_strNewRoot = newRoot;
+        core.job.currentRoot = oldRoot;
+        core.job.newRoot = newRoot;
     }
     const std::string oldRoot = ":pserver:anon@old.example.org:/cvs\n";
     const std::string newRoot = ":ext:me@new.example.org:/srv/cvs";
@@ -57,16 +57,16 @@ TEST_F(RootChangeTest, RewritesMatchingRootFilesWithoutEnteringCvsFolders) {
     WriteFile(dir / "mycvs/Root", oldRoot);  // "cvs/root" is an ending, not a folder name
     WriteFile(dir / "src/Root", oldRoot);    // a Root outside a CVS folder is left alone
 
-    core.Run(0, top);
+    core.Run(Operation::kChangeRoot, top);
 
     // The folder's own Root comes last, once the rest of the tree is done.
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "lib") +
                             Verdict("Skipped", dir / "lib/CVS/Root") + Folder(dir / "mycvs") +
                             Verdict("Modified", dir / "mycvs/Root") + Folder(dir / "nocvs") +
                             Folder(dir / "src") + Verdict("Modified", dir / "CVS/Root"));
-    EXPECT_EQ(core.m_nDone, 2);
-    EXPECT_EQ(core.m_nSkipped, 1);
-    EXPECT_EQ(core.m_nErrors, 0);
+    EXPECT_EQ(core.counts.done, 2);
+    EXPECT_EQ(core.counts.skipped, 1);
+    EXPECT_EQ(core.counts.errors, 0);
     EXPECT_EQ(ReadFile(dir / "CVS/Root"), newRoot);
     EXPECT_EQ(ReadFile(dir / "CVS/sub/CVS/Root"), oldRoot);
     EXPECT_EQ(ReadFile(dir / "lib/CVS/Root"), ":local:/elsewhere\n");
@@ -80,24 +80,24 @@ TEST_F(RootChangeTest, AStoppedChangeLeavesTheOwnRootSoThatRunningItAgainFinishe
     for (int i = 0; i < 40; ++i)
         WriteFile(dir / ("m" + std::to_string(100 + i) + "/CVS/Root"), oldRoot);
     core.onPump = [](Recorder& r) {
-        if (r.m_nDone == 10) r.m_bStop = true;
+        if (r.counts.done == 10) r.stop = true;
     };
 
-    core.Run(0, top);
+    core.Run(Operation::kChangeRoot, top);
 
-    EXPECT_EQ(core.m_nDone, 10);
+    EXPECT_EQ(core.counts.done, 10);
     EXPECT_EQ(ReadFile(dir / "CVS/Root"), oldRoot) << "the own Root was rewritten after a stop";
     EXPECT_EQ(core.log.find(dir / "CVS/Root"), std::string::npos);
 
     // The wizard shows the folder's own root again and runs the same change.
     core.onPump = nullptr;
-    core.m_strCurrentRoot = core.ReadFirstLine(core.ResolveNoCase(top, core.m_strRootSubpath));
-    ASSERT_EQ(core.m_strCurrentRoot, oldRoot);
+    core.job.currentRoot = core.engine.ReadFirstLine(core.engine.ResolveNoCase(top, kRootSubpath));
+    ASSERT_EQ(core.job.currentRoot, oldRoot);
     core.log.clear();
-    core.Run(0, top);
+    core.Run(Operation::kChangeRoot, top);
 
-    EXPECT_EQ(core.m_nDone, 31);
-    EXPECT_EQ(core.m_nSkipped, 10);  // the ten already done
+    EXPECT_EQ(core.counts.done, 31);
+    EXPECT_EQ(core.counts.skipped, 10);  // the ten already done
     EXPECT_EQ(ReadFile(dir / "CVS/Root"), newRoot);
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(ReadFile(dir / ("m" + std::to_string(100 + i) + "/CVS/Root")), newRoot) << i;
@@ -114,18 +114,18 @@ TEST_F(RootChangeTest, ARootTornByAKilledRewriteInPlaceIsFinishedByTheNextChange
     WriteFile(dir / "b/CVS/Root", oldRoot);
 
     // The same change again: the rest of the tree follows; the torn one names the new root.
-    core.Run(0, top);
+    core.Run(Operation::kChangeRoot, top);
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") + Verdict("Skipped", dir / "a/CVS/Root") +
                             Folder(dir / "b") + Verdict("Modified", dir / "b/CVS/Root") +
                             Verdict("Modified", dir / "CVS/Root"));
 
     // The next change, from the new root as the folder's own Root now holds it, takes it whole.
-    core.m_strCurrentRoot = core.ReadFirstLine(dir / "CVS/Root");
-    core.m_strNewRoot = ":ext:me@newer.example.org:/srv/cvs";
+    core.job.currentRoot = core.engine.ReadFirstLine(dir / "CVS/Root");
+    core.job.newRoot = ":ext:me@newer.example.org:/srv/cvs";
     core.log.clear();
-    core.Run(0, top);
-    EXPECT_EQ(core.m_nDone, 3);
-    EXPECT_EQ(ReadFile(dir / "a/CVS/Root"), core.m_strNewRoot);
+    core.Run(Operation::kChangeRoot, top);
+    EXPECT_EQ(core.counts.done, 3);
+    EXPECT_EQ(ReadFile(dir / "a/CVS/Root"), core.job.newRoot);
 }
 
 TEST_F(RootChangeTest, EventsGoOnWhileTheChangeIsMadeDurable) {
@@ -144,7 +144,7 @@ TEST_F(RootChangeTest, EventsGoOnWhileTheChangeIsMadeDurable) {
         if (syncing) pumpedMeanwhile = true;
     };
 
-    core.Run(0, top);
+    core.Run(Operation::kChangeRoot, top);
 
     EXPECT_EQ(disk.syncCalls, 1);
     EXPECT_TRUE(pumpedMeanwhile);
@@ -153,8 +153,8 @@ TEST_F(RootChangeTest, EventsGoOnWhileTheChangeIsMadeDurable) {
 
 TEST_F(RootChangeTest, NothingWrittenNothingSynced) {
     WriteFile(dir / "CVS/Root", ":local:/other\n");
-    core.Run(0, top);
-    EXPECT_EQ(core.m_nSkipped, 1);
+    core.Run(Operation::kChangeRoot, top);
+    EXPECT_EQ(core.counts.skipped, 1);
     EXPECT_EQ(disk.syncCalls, 0);
 }
 
@@ -165,16 +165,16 @@ TEST_F(RootChangeTest, FindsTheRootFileWhateverTheLetterCase) {
         WriteFile(dir / ("m" + std::to_string(i) + "/" + spellings[i]), oldRoot);
     }
 
-    core.Run(0, top);
+    core.Run(Operation::kChangeRoot, top);
 
-    EXPECT_EQ(core.m_nDone, 4) << core.log;
+    EXPECT_EQ(core.counts.done, 4) << core.log;
     for (size_t i = 0; i < spellings.size(); ++i) {
         const std::string real = dir / ("m" + std::to_string(i) + "/" + spellings[i]);
         EXPECT_EQ(ReadFile(real), newRoot) << real;
         EXPECT_NE(core.log.find(Verdict("Modified", real)), std::string::npos) << core.log;
     }
-    EXPECT_EQ(core.ResolveNoCase(dir / "m2", "cvs/root"), dir / "m2/Cvs/rOOt");
-    EXPECT_EQ(core.ResolveNoCase(top, "cvs/root"), top + "/cvs/root");  // nothing there
+    EXPECT_EQ(core.engine.ResolveNoCase(dir / "m2", "cvs/root"), dir / "m2/Cvs/rOOt");
+    EXPECT_EQ(core.engine.ResolveNoCase(top, "cvs/root"), top + "/cvs/root");  // nothing there
 }
 #endif
 
@@ -186,7 +186,7 @@ TEST_F(RootChangeTest, EveryRootFileOfACvsFolderIsHandledWhateverTheCaseOfItsNam
     WriteFile(dir / "b/CVS/ROOT", oldRoot);
     WriteFile(dir / "b/CVS/Root", ":local:/elsewhere\n");
 
-    core.Run(0, top);
+    core.Run(Operation::kChangeRoot, top);
 
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") + Verdict("Modified", dir / "a/CVS/Root") +
                             Verdict("Modified", dir / "a/CVS/root") + Folder(dir / "b") +
@@ -199,12 +199,12 @@ TEST_F(RootChangeTest, EveryRootFileOfACvsFolderIsHandledWhateverTheCaseOfItsNam
 
 TEST_F(RootChangeTest, ARootFileStartingTheWalkInsideACvsFolderIsFound) {
     WriteFile(dir / "CVS/Root", oldRoot);
-    core.Run(0, dir / "CVS");
+    core.Run(Operation::kChangeRoot, dir / "CVS");
     EXPECT_EQ(core.log, Folder(dir / "CVS") + Verdict("Modified", dir / "CVS/Root"));
 }
 
 TEST_F(RootChangeTest, ComparesTheFirstLineWithoutItsLineEndAndReplacesTheWholeFile) {
-    const std::string longLine(CToolsCore::kMaxRootLine, 'r');
+    const std::string longLine(Engine::kMaxRootLine, 'r');
     struct Case {
         std::string content;
         std::string current;
@@ -237,9 +237,9 @@ TEST_F(RootChangeTest, ComparesTheFirstLineWithoutItsLineEndAndReplacesTheWholeF
     for (const Case& c : cases) {
         const std::string path = dir / ("c" + std::to_string(n++) + "/CVS/Root");
         WriteFile(path, c.content);
-        core.m_strCurrentRoot = c.current;
+        core.job.currentRoot = c.current;
         core.log.clear();
-        core.m_nDone = core.m_nSkipped = core.m_nErrors = 0;
+        core.counts.done = core.counts.skipped = core.counts.errors = 0;
         core.RewriteRootFile(path);
         EXPECT_EQ(core.log, Verdict(c.rewritten ? "Modified" : "Skipped", path)) << n;
         EXPECT_EQ(ReadFile(path), c.rewritten ? newRoot : c.content) << n;
@@ -290,11 +290,11 @@ TEST_F(RootChangeTest, AnAbsoluteRepositoryMovesWithTheRepositoryPathBeforeItsRo
     expected += Verdict("Modified", dir / "CVS/Repository") + Verdict("Modified", dir / "CVS/Root");
     done += 2;
 
-    core.Run(0, top);
+    core.Run(Operation::kChangeRoot, top);
 
     EXPECT_EQ(core.log, expected);
-    EXPECT_EQ(core.m_nDone, done);
-    EXPECT_EQ(core.m_nErrors, errors);
+    EXPECT_EQ(core.counts.done, done);
+    EXPECT_EQ(core.counts.errors, errors);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const std::string wc = "c" + std::to_string(10 + i);
         const Case& c = cases[i];
@@ -316,9 +316,9 @@ TEST_F(RootChangeTest, ARepositoryIsLeftAloneUnlessItsRootIsRewrittenAndThePathM
     WriteFile(dir / "other/CVS/Repository", "/cvs/mod\n");
     WriteFile(dir / "CVS/Root", oldRoot);
     WriteFile(dir / "CVS/Repository", "/cvs/mod\n");
-    core.m_strNewRoot = ":pserver:me@new.example.org:2401/cvs";  // the same path elsewhere
+    core.job.newRoot = ":pserver:me@new.example.org:2401/cvs";  // the same path elsewhere
 
-    core.Run(0, top);
+    core.Run(Operation::kChangeRoot, top);
 
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "other") +
                             Verdict("Skipped", dir / "other/CVS/Root") +
@@ -328,12 +328,12 @@ TEST_F(RootChangeTest, ARepositoryIsLeftAloneUnlessItsRootIsRewrittenAndThePathM
 
     // A root that is no CVSROOT says no path: its Repository files stay as they are.
     WriteFile(dir / "CVS/Root", "not a root\n");
-    core.m_strCurrentRoot = "not a root\n";
-    core.m_strNewRoot = newRoot;
+    core.job.currentRoot = "not a root\n";
+    core.job.newRoot = newRoot;
     core.log.clear();
-    core.Run(0, top);
+    core.Run(Operation::kChangeRoot, top);
     EXPECT_EQ(ReadFile(dir / "CVS/Repository"), "/cvs/mod\n");
-    EXPECT_EQ(core.m_nDone, 1);
+    EXPECT_EQ(core.counts.done, 1);
 }
 
 TEST_F(RootChangeTest, ARepositoryThatCannotBeRewrittenIsAnErrorAndTheRootStillMoves) {
@@ -341,20 +341,20 @@ TEST_F(RootChangeTest, ARepositoryThatCannotBeRewrittenIsAnErrorAndTheRootStillM
     WriteFile(dir / "a/CVS/Repository", "/cvs/a\n");
     disk.failReplace.insert(dir / "a/CVS/Repository");
 
-    core.Run(0, top);
+    core.Run(Operation::kChangeRoot, top);
 
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") +
                             Verdict("Error", dir / "a/CVS/Repository") +
                             Verdict("Modified", dir / "a/CVS/Root"));
     EXPECT_EQ(ReadFile(dir / "a/CVS/Repository"), "/cvs/a\n");
-    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_EQ(core.counts.errors, 1);
 }
 
 TEST_F(RootChangeTest, AMissingRootFileGivesNoLine) {
     core.RewriteRootFile(dir / "CVS/Root");
     EXPECT_EQ(core.log, "");
-    EXPECT_EQ(core.m_nDone + core.m_nSkipped + core.m_nErrors, 0);
-    EXPECT_FALSE(core.WriteText(dir / "CVS/Root", "x"));
+    EXPECT_EQ(core.counts.done + core.counts.skipped + core.counts.errors, 0);
+    EXPECT_FALSE(core.engine.WriteText(dir / "CVS/Root", "x"));
     EXPECT_FALSE(Exists(dir / "CVS/Root"));
 }
 
@@ -381,7 +381,7 @@ TEST_F(RootChangeTest, AProtectionThatCannotBeLiftedIsAnError) {
     core.RewriteRootFile(path);
 
     EXPECT_EQ(core.log, Verdict("Error", path));
-    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_EQ(core.counts.errors, 1);
     EXPECT_EQ(ReadFile(path), oldRoot);
 }
 
@@ -403,7 +403,7 @@ TEST_F(RootChangeTest, AWriteThatFailsHalfwayLeavesTheOldContentAndItsMode) {
     const std::string path = dir / "CVS/Root";
     WriteFile(path, oldRoot);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    core.m_strNewRoot = std::string(4000, 'n');
+    core.job.newRoot = std::string(4000, 'n');
 
     // The file-size limit makes the real write stop after a few bytes.
     auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -417,7 +417,7 @@ TEST_F(RootChangeTest, AWriteThatFailsHalfwayLeavesTheOldContentAndItsMode) {
     std::signal(SIGXFSZ, previous);
 
     EXPECT_EQ(core.log, Verdict("Error", path));
-    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_EQ(core.counts.errors, 1);
     EXPECT_EQ(ReadFile(path), oldRoot);
     EXPECT_EQ(ModeOf(path) & 07777, 0444u);
     EXPECT_EQ(ListTree(dir / "CVS"), std::vector<std::string>{"Root"});  // no leftovers
@@ -516,9 +516,9 @@ TEST_F(RootChangeTest, AsAnUnprivilegedUserRootsOfOthersAreWrittenInPlaceOrRefus
     const std::string log = RunAsNobody([&] {
         TestDisk nobodyDisk;
         Recorder nobody(&nobodyDisk);
-        nobody.m_strCurrentRoot = "";  // what an unreadable file would wrongly give
-        nobody.m_strNewRoot = newRoot;
-        nobody.Run(0, top);
+        nobody.job.currentRoot = "";  // what an unreadable file would wrongly give
+        nobody.job.newRoot = newRoot;
+        nobody.Run(Operation::kChangeRoot, top);
         return nobody.log;
     });
 
@@ -550,16 +550,16 @@ TEST_F(RootChangeTest, RootEntriesThatAreNotRegularFilesAreNeverOpenedNorWritten
     MakeDirs(dir / "link/CVS");
     ASSERT_EQ(symlink((outside / "target").c_str(), (dir / "link/CVS/Root").c_str()), 0);
 
-    core.m_strCurrentRoot = "";  // would match what cannot be read: writing must still refuse
-    core.Run(0, top);
+    core.job.currentRoot = "";  // would match what cannot be read: writing must still refuse
+    core.Run(Operation::kChangeRoot, top);
 
     EXPECT_EQ(core.log, Folder(top) + Folder(top + "/dir") +
                             Verdict("Error", dir / "dir/CVS/Root") + Folder(top + "/fifo") +
                             Verdict("Error", dir / "fifo/CVS/Root") + Folder(top + "/link") +
                             Verdict("Error", dir / "link/CVS/Root"));
-    EXPECT_EQ(core.m_nErrors, 3);
+    EXPECT_EQ(core.counts.errors, 3);
     EXPECT_EQ(ReadFile(outside / "target"), oldRoot);
-    EXPECT_EQ(core.ReadFirstLine(dir / "link/CVS/Root"), "");
+    EXPECT_EQ(core.engine.ReadFirstLine(dir / "link/CVS/Root"), "");
     EXPECT_EQ(core.reasons, (std::vector<std::string>{dir / "dir/CVS/Root: Not a regular file",
                                                       dir / "fifo/CVS/Root: Not a regular file",
                                                       dir / "link/CVS/Root: Is a symbolic link"}));
@@ -656,13 +656,13 @@ TEST_F(RootChangeTest, AFifoOrADeviceNamedRootIsNeverOpened) {
     OpenWatch watch(roots);
 
     // The walk, its dry run, and the folder's own Root taken as the current root.
-    core.m_strCurrentRoot = "";  // would match what cannot be read: writing must still refuse
-    core.Run(0, top);
+    core.job.currentRoot = "";  // would match what cannot be read: writing must still refuse
+    core.Run(Operation::kChangeRoot, top);
     DryRunDisk dry(disk);
     Recorder dryRun(&dry);
-    dryRun.Run(0, top);
+    dryRun.Run(Operation::kChangeRoot, top);
     for (const std::string& folder : made) {
-        const std::optional<CToolsCore::Refusal> refusal = core.TakeFolder(dir / folder);
+        const std::optional<texts::Worded> refusal = core.TakeFolder(dir / folder);
         ASSERT_TRUE(refusal) << folder;
         EXPECT_EQ(refusal->text, "Cannot read CVSROOT from:\n" + dir / (folder + "/CVS/Root") +
                                      "\nNot a regular file");
@@ -676,7 +676,7 @@ TEST_F(RootChangeTest, AFifoOrADeviceNamedRootIsNeverOpened) {
         reasons.push_back(root + ": Not a regular file");
     EXPECT_EQ(core.reasons, reasons);
     EXPECT_EQ(dryRun.reasons, reasons);
-    EXPECT_EQ(core.m_nErrors, static_cast<int>(made.size()));
+    EXPECT_EQ(core.counts.errors, static_cast<int>(made.size()));
 }
 
 TEST_F(RootChangeTest, TheChosenFoldersOwnCvsFolderAndRootAreNeverReadThroughALink) {
@@ -695,13 +695,13 @@ TEST_F(RootChangeTest, TheChosenFoldersOwnCvsFolderAndRootAreNeverReadThroughALi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
-        core.m_nOperation = CToolsCore::kChangeRoot;
-        const std::optional<CToolsCore::Refusal> refusal = core.TakeFolder(dir / c.folder);
+        core.job.operation = Operation::kChangeRoot;
+        const std::optional<texts::Worded> refusal = core.TakeFolder(dir / c.folder);
         ASSERT_TRUE(refusal);
         EXPECT_EQ(refusal->text, "Cannot read CVSROOT from:\n" + c.shown + "\nIs a symbolic link");
         EXPECT_EQ(core.ReadCurrentRoot(), "");
-        EXPECT_EQ(core.m_strCurrentRoot, "");
-        EXPECT_EQ(core.ResolveNoCase(dir / c.folder, core.m_strRootSubpath), c.shown);
+        EXPECT_EQ(core.job.currentRoot, "");
+        EXPECT_EQ(core.engine.ResolveNoCase(dir / c.folder, kRootSubpath), c.shown);
     }
 
     // The folder itself may be reached through a link: its own Root is then read inside it.
@@ -715,10 +715,10 @@ TEST_F(RootChangeTest, TheChosenFoldersOwnCvsFolderAndRootAreNeverReadThroughALi
 TEST_F(RootChangeTest, ARootThatCannotBeOpenedIsAnErrorAndNeverCompared) {
     WriteFile(dir / "a/CVS/Root", "");
     disk.failOpenFile.insert(dir / "a/CVS/Root");
-    core.m_strCurrentRoot = "";
-    core.Run(0, top);
+    core.job.currentRoot = "";
+    core.Run(Operation::kChangeRoot, top);
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") + Verdict("Error", dir / "a/CVS/Root"));
-    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_EQ(core.counts.errors, 1);
     EXPECT_EQ(ReadFile(dir / "a/CVS/Root"), "");
 }
 
@@ -728,7 +728,7 @@ TEST_F(RootChangeTest, AHugeRootFileIsReadUpToItsFirstLineOnly) {
     WriteFile(path, oldRoot);
     // 16 GiB more, sparse: reading it all would take minutes and the memory of the machine.
     ASSERT_EQ(truncate(path.c_str(), 16LL << 30), 0);
-    EXPECT_EQ(core.ReadFirstLine(path), oldRoot);
+    EXPECT_EQ(core.engine.ReadFirstLine(path), oldRoot);
     core.RewriteRootFile(path);
     EXPECT_EQ(core.log, Verdict("Modified", path));
     EXPECT_EQ(ReadFile(path), newRoot);
@@ -740,7 +740,7 @@ TEST_F(RootChangeTest, AHugeRootWithoutALineEndIsSkippedInBoundedMemory) {
 #endif
     const std::string path = dir / "CVS/Root";
     // Text with no line end past the bound, then 6 GiB more of the file.
-    WriteFile(path, std::string(CToolsCore::kMaxRootLine + 100, 'r'));
+    WriteFile(path, std::string(Engine::kMaxRootLine + 100, 'r'));
     ASSERT_EQ(truncate(path.c_str(), 6LL << 30), 0);
 
     // In a child held to 1 GiB of address space: reading the line whole would end it.
@@ -750,7 +750,7 @@ TEST_F(RootChangeTest, AHugeRootWithoutALineEndIsSkippedInBoundedMemory) {
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = 1024L << 20;
         setrlimit(RLIMIT_AS, &limit);
-        core.m_strCurrentRoot = std::string(CToolsCore::kMaxRootLine + 100, 'r');
+        core.job.currentRoot = std::string(Engine::kMaxRootLine + 100, 'r');
         core.RewriteRootFile(path);
         _exit(core.log == Verdict("Skipped", path) ? 0 : 1);
     }
@@ -764,24 +764,24 @@ TEST_F(RootChangeTest, AHugeRootWithoutALineEndIsSkippedInBoundedMemory) {
 TEST_F(RootChangeTest, WriteTextWritesLineFeedsAsCrLf) {
     const std::string path = dir / "f";
     WriteFile(path, "old\nlines\n");
-    ASSERT_TRUE(core.WriteText(path, "one\ntwo"));
+    ASSERT_TRUE(core.engine.WriteText(path, "one\ntwo"));
     EXPECT_EQ(ReadFile(path), "one\r\ntwo");
-    EXPECT_EQ(core.ReadFirstLine(path), "one\n");
+    EXPECT_EQ(core.engine.ReadFirstLine(path), "one\n");
 }
 
 TEST_F(RootChangeTest, ReadRootLineTellsWhyALineCannotBeHad) {
     WriteFile(dir / "ok/CVS/Root", oldRoot);
-    WriteFile(dir / "long/CVS/Root", std::string(CToolsCore::kMaxRootLine + 1, 'x'));
+    WriteFile(dir / "long/CVS/Root", std::string(Engine::kMaxRootLine + 1, 'x'));
     MakeDirs(dir / "folder/CVS/Root");
 
-    CToolsCore::RootLine ok = core.ReadRootLine(dir / "ok/CVS/Root");
+    Engine::RootLine ok = core.engine.ReadRootLine(dir / "ok/CVS/Root");
     EXPECT_TRUE(ok.found && !ok.error && !ok.tooLong);
     EXPECT_EQ(ok.line, oldRoot);
-    EXPECT_TRUE(core.ReadRootLine(dir / "long/CVS/Root").tooLong);
-    CToolsCore::RootLine folder = core.ReadRootLine(dir / "folder/CVS/Root");
+    EXPECT_TRUE(core.engine.ReadRootLine(dir / "long/CVS/Root").tooLong);
+    Engine::RootLine folder = core.engine.ReadRootLine(dir / "folder/CVS/Root");
     EXPECT_TRUE(folder.found);
     EXPECT_EQ(folder.error, MakeError(DiskError::kNotRegularFile));
-    EXPECT_FALSE(core.ReadRootLine(dir / "none/CVS/Root").found);
+    EXPECT_FALSE(core.engine.ReadRootLine(dir / "none/CVS/Root").found);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -810,15 +810,15 @@ TEST_F(CvsWorkingCopy, ChangingTheRootKeepsTheCheckoutUsableAgainstTheNewReposit
     ASSERT_EQ(Run("mv '" + repo + "' '" + moved + "'"), 0);
 
     Recorder core;
-    core.m_strCurrentRoot = core.ReadFirstLine(core.ResolveNoCase(wc, core.m_strRootSubpath));
-    ASSERT_EQ(core.m_strCurrentRoot, repo + "\n");
-    core.m_strNewRoot = moved;
-    core.Run(0, wc);
-    EXPECT_EQ(core.m_nDone, 2) << core.log;  // mod/CVS/Root and mod/lib/CVS/Root
-    EXPECT_EQ(core.m_nErrors, 0);
+    core.job.currentRoot = core.engine.ReadFirstLine(core.engine.ResolveNoCase(wc, kRootSubpath));
+    ASSERT_EQ(core.job.currentRoot, repo + "\n");
+    core.job.newRoot = moved;
+    core.Run(Operation::kChangeRoot, wc);
+    EXPECT_EQ(core.counts.done, 2) << core.log;  // mod/CVS/Root and mod/lib/CVS/Root
+    EXPECT_EQ(core.counts.errors, 0);
 
-    core.Run(1, wc);
-    EXPECT_EQ(core.m_nDone, 1) << core.log;
+    core.Run(Operation::kCleanTemporaries, wc);
+    EXPECT_EQ(core.counts.done, 1) << core.log;
     EXPECT_FALSE(Exists(wc + "/.#.a.c.1.1"));
 
     // cvs itself reads the rewritten Root files (which have no line end) and reaches the

@@ -54,7 +54,7 @@ void WriteAt(int dirFd, const char* name, const std::string& bytes) {
 
 struct RaceCase {
     const char* name;
-    int operation;
+    Operation operation;
     // The real folder and the link that trade places, below the tree.
     const char* real;
     const char* link;
@@ -99,8 +99,8 @@ TEST_P(WalkRace, AFolderSwappedForALinkAtAnyInstantIsNeverFollowed) {
     });
 
     Recorder core;
-    core.m_strCurrentRoot = kOld;
-    core.m_strNewRoot = kNew;
+    core.job.currentRoot = kOld;
+    core.job.newRoot = kNew;
     long runs = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     while (std::chrono::steady_clock::now() < end) {
@@ -127,10 +127,11 @@ TEST_P(WalkRace, AFolderSwappedForALinkAtAnyInstantIsNeverFollowed) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothOperations, WalkRace,
-    ::testing::Values(RaceCase{"CleanSwappingAFolder", 1, "a", "b"},
-                      RaceCase{"CleanSwappingACvsFolder", 1, "a/CVS", "a/CVSx"},
-                      RaceCase{"ChangeSwappingAFolder", 0, "a", "b"},
-                      RaceCase{"ChangeSwappingACvsFolder", 0, "a/CVS", "a/CVSx"}),
+    ::testing::Values(
+        RaceCase{"CleanSwappingAFolder", Operation::kCleanTemporaries, "a", "b"},
+        RaceCase{"CleanSwappingACvsFolder", Operation::kCleanTemporaries, "a/CVS", "a/CVSx"},
+        RaceCase{"ChangeSwappingAFolder", Operation::kChangeRoot, "a", "b"},
+        RaceCase{"ChangeSwappingACvsFolder", Operation::kChangeRoot, "a/CVS", "a/CVSx"}),
     [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -159,18 +160,18 @@ TEST(WalkDepth, ATreeFiveThousandLevelsDeepIsWalkedWholeForBothOperations) {
     MakeDeepChain(dir.path(), depth, "level", kOld);  // paths of over 30,000 bytes
 
     Recorder core;
-    core.Run(1, dir.path());
-    EXPECT_EQ(core.m_nDone, depth);
-    EXPECT_EQ(core.m_nErrors, 0);
+    core.Run(Operation::kCleanTemporaries, dir.path());
+    EXPECT_EQ(core.counts.done, depth);
+    EXPECT_EQ(core.counts.errors, 0);
     ChainCount left = CountDeepChain(dir.path(), "level", kOld);
     EXPECT_EQ(left.levels, depth);
     EXPECT_EQ(left.temporaries, 0);
 
-    core.m_strCurrentRoot = kOld;
-    core.m_strNewRoot = kNew;
-    core.Run(0, dir.path());
-    EXPECT_EQ(core.m_nDone, depth);
-    EXPECT_EQ(core.m_nErrors, 0);
+    core.job.currentRoot = kOld;
+    core.job.newRoot = kNew;
+    core.Run(Operation::kChangeRoot, dir.path());
+    EXPECT_EQ(core.counts.done, depth);
+    EXPECT_EQ(core.counts.errors, 0);
     EXPECT_EQ(CountDeepChain(dir.path(), "level", kNew).roots, depth);
     // The deepest folder's line is there, with its whole path.
     std::string deepest = dir.path();
@@ -181,10 +182,11 @@ TEST(WalkDepth, ATreeFiveThousandLevelsDeepIsWalkedWholeForBothOperations) {
 
 // The engine with a log that is counted, not kept: the lines of a tree 100,000 levels deep hold
 // some ten thousand million bytes of paths.
-class LogCounter : public CToolsCore {
+class LogCounter : public Observer {
 public:
-    void AppendLog(std::string_view) override { ++lines; }
-    void PumpEvents() override {}
+    void OnFolder(std::string_view) override { ++lines; }
+    void OnVerdict(zendra::Verdict, std::string_view, const std::error_code&) override { ++lines; }
+    bool ShouldStop() override { return false; }
     long lines = 0;
 };
 
@@ -203,23 +205,20 @@ TEST(WalkDepth, ATreeAHundredThousandLevelsDeepIsWalkedWholeForBothOperations) {
     MakeDeepChain(dir.path(), depth, "d", kOld, rootEvery);
 
     LogCounter core;
-    core.m_nOperation = CToolsCore::kCleanTemporaries;
-    core.m_bStop = false;
-    core.ScanFolder(dir.path());
-    EXPECT_EQ(core.m_nDone, depth);
-    EXPECT_EQ(core.m_nErrors, 0);
+    Engine engine;
+    Job job{Operation::kCleanTemporaries, dir.path(), kOld, kNew};
+    Counts counts = engine.Run(job, core).counts;
+    EXPECT_EQ(counts.done, depth);
+    EXPECT_EQ(counts.errors, 0);
     // The top, then a folder and a deletion a level, and a folder for each CVS folder.
     EXPECT_EQ(core.lines, 1 + 2L * depth + depth / rootEvery);
     EXPECT_EQ(CountDeepChain(dir.path(), "d", kOld).temporaries, 0);
 
-    core.m_nOperation = CToolsCore::kChangeRoot;
-    core.m_strCurrentRoot = kOld;
-    core.m_strNewRoot = kNew;
-    core.m_nDone = core.m_nErrors = core.m_nSkipped = 0;
+    job.operation = Operation::kChangeRoot;
     core.lines = 0;
-    core.ScanFolder(dir.path());
-    EXPECT_EQ(core.m_nDone, depth / rootEvery);
-    EXPECT_EQ(core.m_nErrors, 0);
+    counts = engine.Run(job, core).counts;
+    EXPECT_EQ(counts.done, depth / rootEvery);
+    EXPECT_EQ(counts.errors, 0);
     EXPECT_EQ(core.lines, 1 + depth + depth / rootEvery);  // a folder a level, a Root's verdict
     const ChainCount left = CountDeepChain(dir.path(), "d", kNew);
     EXPECT_EQ(left.levels, depth);
@@ -234,13 +233,13 @@ TEST(WalkDepth, ATreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
     {
         DescriptorLimit limit(40);
         ASSERT_TRUE(limit.ok());
-        core.Run(1, dir.path());
-        core.m_strCurrentRoot = kOld;
-        core.m_strNewRoot = kNew;
-        core.Run(0, dir.path());
+        core.Run(Operation::kCleanTemporaries, dir.path());
+        core.job.currentRoot = kOld;
+        core.job.newRoot = kNew;
+        core.Run(Operation::kChangeRoot, dir.path());
     }
-    EXPECT_EQ(core.m_nDone, depth);
-    EXPECT_EQ(core.m_nErrors, 0) << core.log.substr(0, 2000);
+    EXPECT_EQ(core.counts.done, depth);
+    EXPECT_EQ(core.counts.errors, 0) << core.log.substr(0, 2000);
     ChainCount left = CountDeepChain(dir.path(), "d", kNew);
     EXPECT_EQ(left.temporaries, 0);
     EXPECT_EQ(left.roots, depth);
@@ -280,13 +279,13 @@ TEST(WalkDepth, AFolderReplacedWhileItsDescriptorWasGivenBackIsNotActedOn) {
     {
         limit = std::make_unique<DescriptorLimit>(30);
         ASSERT_TRUE(limit->ok());
-        core.Run(1, dir.path());
+        core.Run(Operation::kCleanTemporaries, dir.path());
         limit.reset();
     }
     ASSERT_TRUE(replaced);
     EXPECT_TRUE(Exists(level5 + "/.#.stranger"));
     EXPECT_TRUE(Exists(level5 + "/-/.#.stranger"));
-    EXPECT_GT(core.m_nErrors, 0);
+    EXPECT_GT(core.counts.errors, 0);
     bool toldWhy = false;
     for (const std::string& reason : core.reasons)
         toldWhy |= reason.find("Folder was replaced while it was walked") != std::string::npos;

@@ -73,15 +73,15 @@ TEST_F(WalkTest, CleanupLogsEveryFolderAndDeletionInWalkOrder) {
     disk.AddFile("top/sub/CVS/.#.d", "x");  // a CVS folder is walked like any other
     disk.AddLink("top/.#.link");            // removed itself
 
-    core.Run(CToolsCore::kCleanTemporaries, "top");
+    core.Run(Operation::kCleanTemporaries, "top");
 
     EXPECT_EQ(core.log, Folder("top") + Verdict("Deleted", P("top/.#.a")) +
                             Verdict("Deleted", P("top/.#.link")) + Folder(P("top/sub")) +
                             Verdict("Deleted", P("top/sub/.#.c")) +
                             Verdict("Error", P("top/sub/.#.ro")) + Folder(P("top/sub/CVS")) +
                             Verdict("Deleted", P("top/sub/CVS/.#.d")));
-    EXPECT_EQ(core.m_nDone, 4);
-    EXPECT_EQ(core.m_nErrors, 1);
+    EXPECT_EQ(core.counts.done, 4);
+    EXPECT_EQ(core.counts.errors, 1);
     EXPECT_TRUE(disk.Has("top/a.#.b"));
     EXPECT_TRUE(disk.Has("top/sub/.#.ro"));
     EXPECT_FALSE(disk.Has("top/.#.link"));
@@ -93,14 +93,14 @@ TEST_F(WalkTest, AfterAStopNoFolderIsEnteredButTheOpenOnesAreFinished) {
         disk.AddFile(path, "x");
     // Stop as soon as top/a/b is entered.
     disk.onCall = [&](const char* action, const std::string& path) {
-        if (std::string(action) == "open folder" && path == P("top/a/b")) core.m_bStop = true;
+        if (std::string(action) == "open folder" && path == P("top/a/b")) core.stop = true;
     };
 
-    core.Run(CToolsCore::kCleanTemporaries, "top");
+    core.Run(Operation::kCleanTemporaries, "top");
 
     EXPECT_EQ(core.log, Folder("top") + Folder(P("top/a")) + Verdict("Deleted", P("top/a/.#.1")) +
                             Folder(P("top/a/b")) + Verdict("Deleted", P("top/a/b/.#.2")));
-    EXPECT_EQ(core.m_nDone, 2);
+    EXPECT_EQ(core.counts.done, 2);
     EXPECT_TRUE(disk.Has("top/z/.#.6"));
 }
 
@@ -111,10 +111,10 @@ TEST_F(WalkTest, AChangeRewritesTheOwnRootLastOnlyWhenNotStopped) {
     disk.AddFile("top/a/CVS/Repository", "mod/a\n");
     disk.AddFile("top/b/CVS/Root", ":local:/elsewhere\n");
     disk.AddFile("top/c/CVS/Root", kOld);
-    core.m_strCurrentRoot = kOld;
-    core.m_strNewRoot = kNew;
+    core.job.currentRoot = kOld;
+    core.job.newRoot = kNew;
 
-    core.Run(CToolsCore::kChangeRoot, "top");
+    core.Run(Operation::kChangeRoot, "top");
 
     EXPECT_EQ(core.log, Folder("top") + Folder(P("top/a")) +
                             Verdict("Modified", P("top/a/CVS/Root")) + Folder(P("top/b")) +
@@ -122,8 +122,8 @@ TEST_F(WalkTest, AChangeRewritesTheOwnRootLastOnlyWhenNotStopped) {
                             Verdict("Modified", P("top/c/CVS/Root")) +
                             Verdict("Modified", P("top/CVS/Repository")) +
                             Verdict("Modified", P("top/CVS/Root")));
-    EXPECT_EQ(core.m_nDone, 4);
-    EXPECT_EQ(core.m_nSkipped, 1);
+    EXPECT_EQ(core.counts.done, 4);
+    EXPECT_EQ(core.counts.skipped, 1);
     EXPECT_EQ(disk.syncs, 1);
     EXPECT_EQ(disk.Content("top/CVS/Repository"), "/srv/cvs/mod\n");
     EXPECT_EQ(disk.Content("top/a/CVS/Repository"), "mod/a\n");
@@ -131,12 +131,12 @@ TEST_F(WalkTest, AChangeRewritesTheOwnRootLastOnlyWhenNotStopped) {
     // Stopped before the end: the own Root keeps the old root, so the same change finishes it.
     disk.AddFile("top/CVS/Root", kOld);
     disk.AddFile("top/d/CVS/Root", kOld);
-    core.m_strNewRoot = kNew;
+    core.job.newRoot = kNew;
     core.onPump = [](Recorder& r) {
-        if (r.m_nSkipped == 1) r.m_bStop = true;
+        if (r.counts.skipped == 1) r.stop = true;
     };
     core.log.clear();
-    core.Run(CToolsCore::kChangeRoot, "top");
+    core.Run(Operation::kChangeRoot, "top");
     EXPECT_EQ(disk.Content("top/CVS/Root"), kOld);
     EXPECT_EQ(disk.Content("top/d/CVS/Root"), kOld);
     EXPECT_EQ(core.log.find(P("top/CVS/Root")), std::string::npos) << core.log;

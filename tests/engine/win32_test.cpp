@@ -202,8 +202,8 @@ private:
 class Win32Test : public EngineTest {
 protected:
     void SetUp() override {
-        core.m_strCurrentRoot = kOld;
-        core.m_strNewRoot = kNew;
+        core.job.currentRoot = kOld;
+        core.job.newRoot = kNew;
     }
 };
 
@@ -214,7 +214,7 @@ TEST(Win32PathRules, SeparatorRootPathDrivesAndTheLongestFolder) {
     EXPECT_EQ(kPathSeparator, '\\');
     EXPECT_EQ(kMaxPathBytes, size_t{MAX_PATH - 1});
     Recorder core;
-    EXPECT_EQ(core.m_strRootSubpath, "cvs\\root");
+    EXPECT_EQ(kRootSubpath, "cvs\\root");
     struct Case {
         const char* folder;
         bool drive;
@@ -227,7 +227,7 @@ TEST(Win32PathRules, SeparatorRootPathDrivesAndTheLongestFolder) {
 TEST_F(Win32Test, ADriveIsTakenAsItsTopFolder) {
     // "C:\" typed is taken as "C:", without looking for it, and lists the drive's top folder,
     // not the current folder on that drive.
-    core.m_nOperation = CToolsCore::kCleanTemporaries;
+    core.job.operation = Operation::kCleanTemporaries;
     EXPECT_FALSE(core.TakeFolder("C:\\"));
     EXPECT_EQ(core.m_strFolder, "C:");
     ASSERT_TRUE(SetCurrentDirectoryA(top.c_str()));
@@ -248,11 +248,11 @@ TEST_F(Win32Test, ADriveIsTakenAsItsTopFolder) {
 }
 
 TEST_F(Win32Test, AFolderLongerThanMaxPathIsRefusedAndOneWithinItLookedFor) {
-    core.m_nOperation = CToolsCore::kCleanTemporaries;
+    core.job.operation = Operation::kCleanTemporaries;
     disk.existsBelow = "x";  // found, whatever its length, when looked for
     const std::string longest(kMaxPathBytes, 'x'), tooLong(kMaxPathBytes + 1, 'x');
     EXPECT_FALSE(core.TakeFolder(longest));
-    const std::optional<CToolsCore::Refusal> refusal = core.TakeFolder(tooLong);
+    const std::optional<texts::Worded> refusal = core.TakeFolder(tooLong);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->text, "You specifiy not existing folder, please change it:\n" + tooLong);
     EXPECT_FALSE(core.TakeFolder(top + "\\\\"));
@@ -268,9 +268,9 @@ TEST_F(Win32Test, TheSystemFindsCvsRootWhateverTheLetterCase) {
 
     // Asked for as cvs\ROOT, the system finds CVS\Root; the file keeps its name once rewritten.
     EXPECT_TRUE(MakeSystemDisk()->Exists(wc + "\\cvs\\ROOT"));
-    core.m_nOperation = CToolsCore::kChangeRoot;
+    core.job.operation = Operation::kChangeRoot;
     EXPECT_FALSE(core.TakeFolder(wc));
-    EXPECT_EQ(core.ReadFirstLine(core.ResolveNoCase(wc, core.m_strRootSubpath)), kOld);
+    EXPECT_EQ(core.engine.ReadFirstLine(core.engine.ResolveNoCase(wc, kRootSubpath)), kOld);
     core.RewriteRootFile(wc + "\\cvs\\ROOT");
     EXPECT_EQ(core.log, Verdict("Modified", wc + "\\cvs\\ROOT"));
     EXPECT_EQ(ReadFile(wc + "\\CVS\\Root"), kNew);
@@ -281,7 +281,7 @@ TEST_F(Win32Test, TheSystemFindsCvsRootWhateverTheLetterCase) {
     for (size_t i = 0; i < spellings.size(); ++i)
         WriteFile(dir / ("m" + std::to_string(i) + "/" + spellings[i]), kOld);
     core.log.clear();
-    core.Run(0, top);
+    core.Run(Operation::kChangeRoot, top);
     for (size_t i = 0; i < spellings.size(); ++i) {
         const std::string real = dir / ("m" + std::to_string(i) + "/" + spellings[i]);
         const std::string asked = real.substr(0, real.size() - 4) + "Root";
@@ -305,7 +305,7 @@ TEST_F(Win32Test, LineEndsAreConvertedOnceEachWayAndMatchTheRuntimesTextMode) {
     std::fputs(kOld.c_str(), out);
     std::fclose(out);
     ASSERT_EQ(ReadFile(root), ":pserver:anon@old.example.org:/cvs\r\n");
-    EXPECT_EQ(core.ReadFirstLine(root), kOld);
+    EXPECT_EQ(core.engine.ReadFirstLine(root), kOld);
     core.RewriteRootFile(root);
     EXPECT_EQ(ReadFile(root), kNew);
 
@@ -313,7 +313,7 @@ TEST_F(Win32Test, LineEndsAreConvertedOnceEachWayAndMatchTheRuntimesTextMode) {
     // line feed.
     const std::string text = dir / "text";
     WriteFile(text, "old\r\n");
-    ASSERT_TRUE(core.WriteText(text, "one\ntwo\n"));
+    ASSERT_TRUE(core.engine.WriteText(text, "one\ntwo\n"));
     EXPECT_EQ(ReadFile(text), "one\r\ntwo\r\n");
     FILE* in = std::fopen(text.c_str(), "rt");
     ASSERT_TRUE(in);
@@ -362,7 +362,7 @@ TEST_F(Win32Test, AReadOnlyTemporaryFileIsAnErrorAndKeepsItsAttributes) {
     const std::string temp = dir / ".#.kept";
     WriteFile(temp, "x");
     SetAttributes(temp, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-    core.Run(1, top);
+    core.Run(Operation::kCleanTemporaries, top);
     EXPECT_EQ(core.log, Folder(top) + Verdict("Error", temp));
     EXPECT_EQ(core.reasons, std::vector<std::string>{temp + ": File is read-only"});
     EXPECT_EQ(UserAttributesOf(temp), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
@@ -385,10 +385,10 @@ TEST_F(Win32Test, ARootIsReplacedUnlessItHasTwoNamesOrAnotherProgramHoldsIt) {
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
-    core.Run(0, top);
+    core.Run(Operation::kChangeRoot, top);
     CloseHandle(holder);
 
-    EXPECT_EQ(core.m_nDone, 3) << core.log << ::testing::PrintToString(core.reasons);
+    EXPECT_EQ(core.counts.done, 3) << core.log << ::testing::PrintToString(core.reasons);
     EXPECT_EQ(ReadFile(single), kNew);
     EXPECT_NE(FileIndexOf(single), singleBefore);
     EXPECT_EQ(ReadFile(linked), kNew);
@@ -484,10 +484,10 @@ TEST_F(Win32Test, AJunctionIsNeverEnteredAndOneNamedLikeATemporaryFileNeverEmpti
     EXPECT_EQ(error, MakeError(DiskError::kIsLink));
     folder.reset();
 
-    core.Run(0, tree);
+    core.Run(Operation::kChangeRoot, tree);
     EXPECT_EQ(core.log, Folder(tree)) << "no folder line, no Root, for a link";
     core.log.clear();
-    core.Run(1, tree);
+    core.Run(Operation::kCleanTemporaries, tree);
     if (temporary.opensItself()) {
         // The junction itself goes, never what it leads to.
         EXPECT_EQ(core.log, Folder(tree) + Verdict("Deleted", tree + "\\.#.link"));
@@ -500,7 +500,7 @@ TEST_F(Win32Test, AJunctionIsNeverEnteredAndOneNamedLikeATemporaryFileNeverEmpti
 
     // The top of a walk is taken as the user names it: a junction there is walked.
     core.log.clear();
-    core.Run(1, tree + "\\away");
+    core.Run(Operation::kCleanTemporaries, tree + "\\away");
     EXPECT_EQ(core.log, Folder(tree + "\\away") + Verdict("Deleted", tree + "\\away\\.#.precious") +
                             Folder(tree + "\\away\\CVS"));
 }
@@ -516,7 +516,7 @@ TEST_F(Win32Test, AFolderBeingWalkedCannotBeRenamedAwayUntilTheWalkLeavesIt) {
         refusedA = MoveFileA((dir / "a").c_str(), (dir / "moved").c_str()) ? 0 : GetLastError();
         refusedB = MoveFileA((dir / "a/b").c_str(), (dir / "a/c").c_str()) ? 0 : GetLastError();
     };
-    core.Run(1, top);
+    core.Run(Operation::kCleanTemporaries, top);
     EXPECT_NE(refusedA, 0u);
     EXPECT_NE(refusedB, 0u);
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") + Folder(dir / "a/b") +
@@ -540,13 +540,13 @@ TEST_F(Win32Test, NamesThatAPathCannotNameAreErrorsAndNoOtherEntryIsTouched) {
     ASSERT_TRUE(CreateDirectoryW((Literal(top) + L"\\d\u0101").c_str(), nullptr));
     WriteLiteral(Literal(top) + L"\\d\u0101\\.#.inside", "x");
 
-    core.Run(1, top);
+    core.Run(Operation::kCleanTemporaries, top);
 
     EXPECT_EQ(core.log, Folder(top) + Verdict("Error", dir / ".#.") +
                             Verdict("Error", dir / ".#.?") + Verdict("Deleted", dir / ".#.a") +
                             Verdict("Deleted", dir / ".#.x") + Verdict("Error", dir / ".#.x.") +
                             Folder(dir / "d?") + Verdict("Error", dir / "d?"));
-    EXPECT_EQ(core.m_nErrors, 4);
+    EXPECT_EQ(core.counts.errors, 4);
     EXPECT_EQ(ReadFile(dir / ".#"), "look-alike of .#.");
     EXPECT_TRUE(ExistsLiteral(Literal(top) + L"\\.#."));
     EXPECT_TRUE(ExistsLiteral(Literal(top) + L"\\.#.x."));
@@ -561,7 +561,7 @@ TEST_F(Win32Test, AFolderBeyondMaxPathIsAnError) {
     ASSERT_TRUE(CreateDirectoryW(beyond.c_str(), nullptr));
     WriteLiteral(beyond + L"\\.#.t", "x");
 
-    core.Run(1, top);
+    core.Run(Operation::kCleanTemporaries, top);
 
     EXPECT_EQ(core.log, Folder(top) + Folder(deep) + Folder(deep + "\\beyond-max-path") +
                             Verdict("Error", deep + "\\beyond-max-path"));
@@ -583,9 +583,9 @@ TEST_F(Win32Test, ADryRunForeseesAFileThatAnotherProgramHoldsOpen) {
     const std::string before = TreeState(top);
     DryRunDisk dryDisk(disk);
     Recorder dry(&dryDisk);
-    dry.Run(1, top);
+    dry.Run(Operation::kCleanTemporaries, top);
     EXPECT_EQ(TreeState(top), before) << "the dry run changed the tree";
-    core.Run(1, top);
+    core.Run(Operation::kCleanTemporaries, top);
     CloseHandle(holder);
 
     EXPECT_EQ(dry.log, core.log);

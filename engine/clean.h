@@ -1,0 +1,24 @@
+// The cleanup: every file whose name begins with ".#." is deleted.
+#pragma once
+
+#include "job_run.h"
+
+namespace zendra {
+
+class Clean final : public Consumer {
+public:
+    explicit Clean(JobRun& run) : m_run(run) {}
+
+    // Walks the tree of path, deleting every temporary file in it.
+    void Tree(const std::string& path) { WalkTree(m_run, path, *this); }
+
+    bool TakeFolder(Folder&, const std::string&, const std::string&, size_t) override {
+        return false;
+    }
+    void TakeFile(Folder& folder, const std::string& name, const std::string& path) override;
+
+private:
+    JobRun& m_run;
+};
+
+}  // namespace zendra

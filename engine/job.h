@@ -1,0 +1,96 @@
+// A run of the engine as a value and a call: the job to do, what the run tells as it goes, and
+// why a job cannot be made from what the user gave.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "cvsroot.h"
+#include "disk.h"
+
+namespace zendra {
+
+// The two operations on a working copy.
+enum class Operation {
+    kChangeRoot,        // every Root file naming the current root gets the new one
+    kCleanTemporaries,  // every file whose name begins with ".#." is deleted
+};
+
+// The names a run looks for, whatever their letter case.
+inline constexpr std::string_view kCvsDirName = "cvs";
+inline constexpr std::string_view kRootFileName = "root";
+inline constexpr char kRootSubpath[] = {'c', 'v', 's', kPathSeparator, 'r', 'o', 'o', 't', '\0'};
+// The file of a CVS folder that names the folder's place in the repository.
+inline constexpr std::string_view kRepositoryFileName = "Repository";
+
+// Whether a Root file's first line, as read in text mode (CR LF read as LF), names root: both are
+// compared byte for byte without a final line feed, so that a root written with no line end,
+// with LF or with CR LF is the same root.
+bool SameRoot(std::string_view line, std::string_view root);
+
+// What a run does: made by Engine::TakeFolder and, for a change of root, Engine::ReadCurrentRoot
+// and Engine::TakeNewRoot, which check what they take.
+struct Job {
+    Operation operation = Operation::kChangeRoot;
+    std::string folder;       // the top of the tree, without trailing separators
+    std::string currentRoot;  // a change of root: the first line a Root must hold, as read
+    std::string newRoot;      // a change of root: what such a Root gets, without a line end
+};
+
+// What a run did with one file, or with a folder it could not walk.
+enum class Verdict { kModified, kSkipped, kDeleted, kError };
+
+// The counters of a run: files modified or deleted, Root files skipped, errors.
+struct Counts {
+    int done = 0;
+    int skipped = 0;
+    int errors = 0;
+};
+
+struct Outcome {
+    Counts counts;
+    bool stopped = false;  // a stop cut the run short
+};
+
+// What a run tells as it goes, in the order of the walk.
+class Observer {
+public:
+    virtual ~Observer() = default;
+    // A folder the walk enters, or the top folder of the run.
+    virtual void OnFolder(std::string_view path) = 0;
+    // What became of a file acted on, or of a folder that could not be walked (with its cause).
+    virtual void OnVerdict(Verdict verdict, std::string_view path,
+                           const std::error_code& error) = 0;
+    // Asked before every entry the walk reads: true stops the run. No folder is entered after
+    // a stop; what was started is finished and told; a change of root leaves the top folder's
+    // own Root as it is.
+    virtual bool ShouldStop() = 0;
+    // Called every 10 ms while the run waits for what it wrote to be made durable.
+    virtual void Idle() {}
+};
+
+// Why a job cannot be made from what the user gave.
+enum class RefusalKind {
+    kNoFolder,         // no folder was given
+    kFolderNotFound,   // path: the folder given, which does not exist
+    kNotManagedByCvs,  // path: the folder's own Root file, which is not there
+    kRootLineTooLong,  // path: that Root file, whose first line is too long to be a CVSROOT
+    kRootUnreadable,   // path: that Root file, which cannot be read; error: why
+    kNoNewRoot,        // no new root was given
+    kNewRootUnusable,  // the new root is no CVSROOT cvs can use; rootProblem: why
+};
+
+struct Refusal {
+    explicit Refusal(RefusalKind kind, std::string path = {}, std::error_code error = {},
+                     CvsRootProblem rootProblem = CvsRootProblem::kNone)
+        : kind(kind), path(std::move(path)), error(error), rootProblem(rootProblem) {}
+
+    RefusalKind kind;
+    std::string path;  // bytes as they are
+    std::error_code error;
+    CvsRootProblem rootProblem = CvsRootProblem::kNone;
+};
+
+}  // namespace zendra

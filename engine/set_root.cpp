@@ -1,0 +1,216 @@
+#include "set_root.h"
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+
+#include "engine.h"
+#include "no_case.h"
+#include "text_mode.h"
+
+namespace zendra {
+namespace {
+
+constexpr char kSep = kPathSeparator;
+
+std::string_view WithoutLineFeed(std::string_view line) {
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    return line;
+}
+
+// The name with its first letter in upper case, as CVS writes "Root".
+std::string CapitalName(std::string_view name) {
+    std::string capital(name);
+    if (!capital.empty() && capital[0] >= 'a' && capital[0] <= 'z') capital[0] -= 'a' - 'A';
+    return capital;
+}
+
+// Whether a Repository file names an absolute path: one from the root of the file system, or on
+// Windows one with a drive.
+bool IsAbsoluteRepository(std::string_view repository) {
+    if (repository.starts_with('/')) return true;
+    return kDrivePaths && repository.size() >= 3 && repository[1] == ':' &&
+           (repository[2] == '/' || repository[2] == '\\') &&
+           ((repository[0] >= 'A' && repository[0] <= 'Z') ||
+            (repository[0] >= 'a' && repository[0] <= 'z'));
+}
+
+// Whether path is folder or lies below it.
+bool IsBelow(std::string_view path, std::string_view folder) {
+    if (!path.starts_with(folder)) return false;
+    if (path.size() == folder.size() || folder.ends_with('/') || folder.ends_with('\\'))
+        return true;
+    return path[folder.size()] == '/' || (kDrivePaths && path[folder.size()] == '\\');
+}
+
+}  // namespace
+
+bool SameRoot(std::string_view line, std::string_view root) {
+    return WithoutLineFeed(line) == WithoutLineFeed(root);
+}
+
+SetRoot::SetRoot(JobRun& run) : m_run(run) {
+    // Parsed once for every Root of the run: only a move of the repository's path concerns the
+    // Repository files, and only when both roots say what their path is.
+    m_from = ParseCvsRoot(WithoutLineFeed(run.job.currentRoot));
+    m_to = ParseCvsRoot(run.job.newRoot);
+    if (!m_from || !m_to || m_from->path == m_to->path) m_from.reset(), m_to.reset();
+}
+
+void SetRoot::Tree(std::string path) {
+    TrimSeparators(path);
+    std::unique_ptr<Walk> walk = WalkTree(m_run, path, *this);
+    if (!walk) return;
+    Folder& top = walk->top();
+    if (!m_ownCvs.empty() && !m_run.stopped)
+        RewriteInCvsFolder(top, m_ownCvs, path + kSep + m_ownCvs);
+    if (m_run.counts.done == 0) return;
+    // Making it durable can take a while on a busy disk: the observer has its turns meanwhile.
+    std::future<std::error_code> synced =
+        std::async(std::launch::async, [&top] { return top.Sync(); });
+    while (synced.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        m_run.Idle();
+    if (const std::error_code error = synced.get()) m_run.Error(path, error);
+}
+
+void SetRoot::RootFile(const std::string& path) {
+    std::error_code error;
+    std::unique_ptr<Folder> folder;
+    if (!OpenByPath(m_run.disk, path, folder, error) && IsNotFound(error)) return;
+    if (!folder) {
+        m_run.Error(path, error);
+        return;
+    }
+    RewriteIn(*folder, path.substr(path.rfind(kSep) + 1), path, nullptr);
+}
+
+bool SetRoot::TakeFolder(Folder& parent, const std::string& name, const std::string& path,
+                         size_t depth) {
+    if (!EqualNoCase(name, kCvsDirName)) return false;
+    // The top folder's own CVS folder waits for the end of the walk.
+    if (depth == 0 && m_ownCvs.empty()) {
+        m_ownCvs = name;
+    } else {
+        RewriteInCvsFolder(parent, name, path);
+    }
+    return true;
+}
+
+void SetRoot::TakeFile(Folder& folder, const std::string& name, const std::string& path) {
+    if (EqualNoCase(name, kRootFileName) && EndsWithNoCase(path, kRootSubpath))
+        RewriteIn(folder, name, path, nullptr);
+}
+
+void SetRoot::RewriteInCvsFolder(Folder& parent, const std::string& name, const std::string& path) {
+    std::error_code error;
+    std::unique_ptr<Folder> cvs = parent.OpenFolder(name, error);
+    if (!cvs) {
+        if (IsNotFound(error)) return;
+        // Whether it holds a Root file cannot be told: that is a failure, not an absence.
+        m_run.Error(path + kSep + std::string(kRootFileName), error);
+        return;
+    }
+    // Every Root file the folder holds, whatever the case of its name: on a disk whose names
+    // differ by case alone there may be several, and each is handled. Where the system finds a
+    // name whatever its case, there is one at most, found by the name CVS writes.
+    CvsFolderFiles files;
+    if constexpr (kNamesIgnoreCase) {
+        const std::string root = CapitalName(kRootFileName);
+        if (cvs->Exists(kRepositoryFileName)) files.repository = kRepositoryFileName;
+        if (cvs->Exists(root)) RewriteIn(*cvs, root, path + kSep + root, &files);
+        return;
+    }
+    DirEntry entry;
+    while (cvs->Next(entry, error)) {
+        if (EqualNoCase(entry.name, kRootFileName)) {
+            files.roots.push_back(entry.name);  // a folder of that name is an error of its own
+        } else if (!entry.isFolder && EqualNoCase(entry.name, kRepositoryFileName) &&
+                   (files.repository.empty() || entry.name == kRepositoryFileName)) {
+            files.repository = entry.name;
+        }
+    }
+    if (error) {
+        m_run.Error(path + kSep + std::string(kRootFileName), error);
+        return;
+    }
+    std::sort(files.roots.begin(), files.roots.end());
+    for (const std::string& root : files.roots)
+        RewriteIn(*cvs, root, path + kSep + root, &files);
+}
+
+void SetRoot::RewriteIn(Folder& folder, const std::string& name, const std::string& path,
+                        const CvsFolderFiles* files) {
+    std::error_code error;
+    std::unique_ptr<File> file = folder.OpenFile(name, error);
+    if (!file) {
+        if (!IsNotFound(error)) m_run.Error(path, error);
+        return;
+    }
+    std::string line;
+    bool tooLong = false;
+    if ((error = file->ReadFirstLine(Engine::kMaxRootLine, line, tooLong))) {
+        m_run.Error(path, error);
+    } else if (tooLong || !SameRoot(FromTextMode(std::move(line)), m_run.job.currentRoot)) {
+        m_run.Skipped(path);
+    } else {
+        // The Repository first: a stop or a kill between the two leaves a folder whose Root
+        // still matches, which the same change finishes.
+        RewriteRepository(folder, files, path.substr(0, path.size() - name.size()));
+        m_run.Done(Verdict::kModified, path, WriteBytesTo(*file, ToTextMode(m_run.job.newRoot)));
+    }
+}
+
+void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
+                                const std::string& cvsPath) {
+    if (!m_from || (files && files->repository.empty())) return;
+
+    // The spelling listed, or else the first of those CVS writes that is there.
+    std::string name;
+    if (files) {
+        name = files->repository;
+    } else {
+        std::string upper(kRepositoryFileName);
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+        for (const std::string& candidate : {std::string(kRepositoryFileName), upper}) {
+            if (folder.Exists(candidate)) {
+                name = candidate;
+                break;
+            }
+        }
+        if (name.empty()) return;
+    }
+    std::error_code error;
+    std::unique_ptr<File> file = folder.OpenFile(name, error);
+    if (!file && IsNotFound(error)) return;
+    const std::string path = cvsPath + name;
+    std::string line;
+    bool tooLong = false;
+    if (file && !(error = file->ReadFirstLine(Engine::kMaxRootLine, line, tooLong)) && tooLong)
+        error = MakeError(DiskError::kForeignRepository);
+    if (error) {
+        m_run.Error(path, error);
+        return;
+    }
+    // The line end stays as it was, byte for byte.
+    size_t end = line.size();
+    if (end > 0 && line[end - 1] == '\n') --end;
+    if (end > 0 && line[end - 1] == '\r') --end;
+    const std::string_view repository = std::string_view(line).substr(0, end);
+
+    // A relative one names a place in whatever the Root names: it moves with it.
+    if (!IsAbsoluteRepository(repository) || IsBelow(repository, m_to->path)) return;
+    if (!IsBelow(repository, m_from->path)) {
+        // Nothing is guessed: what it names is no part of this move.
+        m_run.Error(path, MakeError(DiskError::kForeignRepository));
+        return;
+    }
+    std::string_view rest = repository.substr(m_from->path == "/" ? 0 : m_from->path.size());
+    if (m_to->path.ends_with('/') && rest.starts_with('/')) rest.remove_prefix(1);
+    std::string moved = m_to->path;
+    moved += rest;
+    moved += std::string_view(line).substr(end);
+    m_run.Done(Verdict::kModified, path, WriteBytesTo(*file, moved));
+}
+
+}  // namespace zendra

@@ -1,0 +1,57 @@
+// The change of root: every Root file whose first line names the current root gets the new one,
+// and the Repository file beside it follows a move of the repository's path.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cvsroot.h"
+#include "job_run.h"
+
+namespace zendra {
+
+class SetRoot final : public Consumer {
+public:
+    explicit SetRoot(JobRun& run);
+
+    // Walks the tree of path, rewriting its Root files; the top folder's own Root goes last,
+    // once the rest of the tree is done, and not at all when the run was stopped: after a stop
+    // it still holds the root the rest of the tree is compared with, so that running the same
+    // change again finishes the job. Then everything written is made durable.
+    void Tree(std::string path);
+
+    // Rewrites the one Root file at path.
+    void RootFile(const std::string& path);
+
+    bool TakeFolder(Folder& parent, const std::string& name, const std::string& path,
+                    size_t depth) override;
+    void TakeFile(Folder& folder, const std::string& name, const std::string& path) override;
+
+private:
+    // What a CVS folder holds besides its folders: the names of its Root files, and of its
+    // Repository file (empty when it has none).
+    struct CvsFolderFiles {
+        std::vector<std::string> roots;
+        std::string repository;
+    };
+
+    // The Root files of the CVS folder name of parent, path being that CVS folder's path.
+    void RewriteInCvsFolder(Folder& parent, const std::string& name, const std::string& path);
+    // The Root file name of folder, path being its path; files tells what else the folder holds
+    // when it was listed (null when it was not).
+    void RewriteIn(Folder& folder, const std::string& name, const std::string& path,
+                   const CvsFolderFiles* files);
+    // Moves the Repository file of folder (a CVS folder whose Root is being rewritten, cvsPath
+    // its path with a trailing separator) from the current root's repository path to the new
+    // root's, where it names an absolute path below the first.
+    void RewriteRepository(Folder& folder, const CvsFolderFiles* files, const std::string& cvsPath);
+
+    JobRun& m_run;
+    std::string m_ownCvs;  // the name of the top folder's own CVS folder, left for the end
+    // The current and the new root as parsed, for the Repository files; a move only when both
+    // parse and their paths differ.
+    std::optional<CvsRoot> m_from, m_to;
+};
+
+}  // namespace zendra

@@ -1,0 +1,130 @@
+#include "system_texts.h"
+
+#include "path_display.h"
+
+namespace zendra::texts {
+namespace {
+
+// The texts of each value of an enumeration, by its value.
+template <typename Enum, size_t N>
+const char* Lookup(const char* const (&table)[N], Enum value) {
+    const auto index = static_cast<size_t>(value);
+    return index < N ? table[index] : "";
+}
+
+constexpr const char* kOperationNames[] = {
+    "Change CVSROOT (server binding)",    // kChangeRoot
+    "Clean unnecessary temporary files",  // kCleanTemporaries
+};
+constexpr const char* kStartLines[] = {
+    "Starting changing CVSROOT:\r\n\r\n",
+    "Starting deleting of temporary files:\r\n\r\n",
+};
+constexpr const char* kVerdictNames[] = {"Modified", "Skipped", "Deleted", "Error"};
+
+// Each refusal: the words before its path, whether the path follows, the words after it, and
+// the caption.
+struct RefusalWords {
+    const char* lead;
+    bool path;
+    const char* caption;
+};
+constexpr RefusalWords kRefusals[] = {
+    {"You must define folder for processing", false, "Error"},                 // kNoFolder
+    {"You specifiy not existing folder, please change it:\n", true, "Error"},  // kFolderNotFound
+    {"You specify folder not managed by CVS:\n", true, "error"},               // kNotManagedByCvs
+    {"Cannot read CVSROOT from:\n", true, "error"},                            // kRootLineTooLong
+    {"Cannot read CVSROOT from:\n", true, "error"},                            // kRootUnreadable
+    {"You must define new CVSROOT", false, "error"},                           // kNoNewRoot
+    {"The new CVSROOT cannot be used by cvs: ", false, "error"},               // kNewRootUnusable
+};
+
+}  // namespace
+
+const char* OperationName(Operation operation) {
+    return Lookup(kOperationNames, operation);
+}
+
+const char* VerdictName(Verdict verdict) {
+    return Lookup(kVerdictNames, verdict);
+}
+
+const char* StartLine(Operation operation) {
+    return Lookup(kStartLines, operation);
+}
+
+std::vector<std::string> SummaryLines(Operation operation, const Counts& counts, bool stopped) {
+    std::vector<std::string> lines = {stopped ? "Stopped." : "Finished."};
+    if (operation == Operation::kChangeRoot) {
+        lines.push_back(std::to_string(counts.done) + " files processed");
+        lines.push_back(std::to_string(counts.skipped) + " files skipped");
+    } else {
+        lines.push_back(std::to_string(counts.done) + " files deleted");
+    }
+    lines.push_back(std::to_string(counts.errors) + " errors");
+    return lines;
+}
+
+std::string Summary(Operation operation, const Counts& counts, bool stopped) {
+    std::string summary;
+    for (const std::string& line : SummaryLines(operation, counts, stopped)) {
+        summary += summary.empty() ? "\r\n" : "\r\n\t";
+        summary += line;
+    }
+    return summary;
+}
+
+void AppendFolderLine(std::string& out, std::string_view path) {
+    out += "Examining folder:\t";
+    AppendPath(out, path);
+    out += "\r\n";
+}
+
+void AppendVerdictLine(std::string& out, Verdict verdict, std::string_view path) {
+    out += '\t';
+    out += VerdictName(verdict);
+    out += ":\t";
+    AppendPath(out, path);
+    out += "\r\n";
+}
+
+void PathAsItIs(std::string& out, std::string_view path) {
+    out += path;
+}
+
+Worded WordRefusal(const Refusal& refusal, PathWriter appendPath) {
+    const RefusalWords& words = kRefusals[static_cast<size_t>(refusal.kind)];
+    Worded worded{words.lead, words.caption};
+    if (words.path) appendPath(worded.text, refusal.path);
+    switch (refusal.kind) {
+        case RefusalKind::kRootLineTooLong:
+            worded.text += "\nIts first line is too long to be a CVSROOT.";
+            break;
+        case RefusalKind::kRootUnreadable:
+            worded.text += '\n';
+            worded.text += refusal.error.message();
+            break;
+        case RefusalKind::kNewRootUnusable:
+            worded.text += CvsRootProblemText(refusal.rootProblem);
+            worded.text += ".\n\n";
+            worded.text += CvsRootForms();
+            worded.text.pop_back();  // the last form's line end
+            break;
+        default:
+            break;
+    }
+    return worded;
+}
+
+std::string NewRootRefusalForTerminal(CvsRootProblem problem) {
+    if (problem == CvsRootProblem::kLineBreak)
+        return "a CVSROOT is one line of text: NEWROOT holds a control character";
+    std::string text = "NEWROOT is no CVSROOT that cvs can use: ";
+    text += CvsRootProblemText(problem);
+    text += '\n';
+    text += CvsRootForms();
+    text.pop_back();  // the last form's line end
+    return text;
+}
+
+}  // namespace zendra::texts

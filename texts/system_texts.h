@@ -1,0 +1,52 @@
+// The system's texts in one table: the lines of a run's log, its summary, the operations' names,
+// and why a folder or a root is refused. The wizard and zendra-cvs word what the engine tells
+// with these, and with nothing else.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "job.h"
+
+namespace zendra::texts {
+
+// The name of an operation, as the wizard lists it.
+const char* OperationName(Operation operation);
+
+// The name of a verdict as the log writes it: "Modified", "Skipped", "Deleted", "Error".
+const char* VerdictName(Verdict verdict);
+
+// The first line of the log of a run, with an empty line after it.
+const char* StartLine(Operation operation);
+
+// The end of the log of a run: "Finished." or, when a stop cut the run short, "Stopped.", then
+// its counters, one a line.
+std::string Summary(Operation operation, const Counts& counts, bool stopped);
+// The same lines without line ends or indent: "Finished.", "3 files deleted", "0 errors".
+std::vector<std::string> SummaryLines(Operation operation, const Counts& counts, bool stopped);
+
+// The log's line for a folder entered ("Examining folder:" and the path) and for a verdict
+// (a tab, the verdict's name and the path), each ended with "\r\n", appended to out. The path
+// shows as a log shows paths (AppendPath).
+void AppendFolderLine(std::string& out, std::string_view path);
+void AppendVerdictLine(std::string& out, Verdict verdict, std::string_view path);
+
+// The last line of a dry run, on a terminal and in its log.
+inline constexpr char kDryRunLine[] = "Dry run: nothing was changed.";
+
+// A refusal in words: the text (its path as appendPath writes it) and the caption of the
+// message box that shows it.
+struct Worded {
+    std::string text;
+    std::string caption;
+};
+using PathWriter = void (*)(std::string& out, std::string_view path);
+// Writes a path as it is, byte for byte.
+void PathAsItIs(std::string& out, std::string_view path);
+Worded WordRefusal(const Refusal& refusal, PathWriter appendPath = PathAsItIs);
+
+// A new root refused, as zendra-cvs says it (NEWROOT being its argument).
+std::string NewRootRefusalForTerminal(CvsRootProblem problem);
+
+}  // namespace zendra::texts
