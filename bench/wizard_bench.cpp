@@ -175,25 +175,36 @@ struct DialogRun {
     double syncSeconds = 0;  // making the changes durable, at the end of a change of root
 };
 
+// The edit of the page on show that takes what is typed: the folder, or the new root.
+QLineEdit* InputEdit(CToolsDlg& dlg) {
+    for (auto* edit : dlg.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        if (!edit->isReadOnly()) return edit;
+    }
+    return nullptr;
+}
+
 // Drives the wizard as a user would: operation, folder, "Next >>" (and the new root), and times
 // the click that runs the operation.
-DialogRun RunDialog(int operation, const std::string& dir, const std::string& newRoot) {
+DialogRun RunDialog(CToolsCore::Operation operation, const std::string& dir,
+                    const std::string& newRoot) {
     DialogRun run;
     TimingDisk disk;
     CToolsDlg dlg(nullptr, &disk);
     dlg.Create();
     dlg.show();
     QCoreApplication::processEvents();
-    dlg.m_pOperationCombo->setCurrentIndex(operation);
-    dlg.m_pInputEdit->setText(QFile::decodeName(QByteArray::fromStdString(dir)));
-    if (operation == 0) {
-        dlg.m_btnNext->click();
-        dlg.m_pInputEdit->setText(QString::fromStdString(newRoot));
+    auto* next = dlg.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CToolsDlg::kIdNext));
+    dlg.findChild<QComboBox*>(QStringLiteral("ctl%1").arg(CToolsDlg::kIdOperationCombo))
+        ->setCurrentIndex(operation);
+    InputEdit(dlg)->setText(QFile::decodeName(QByteArray::fromStdString(dir)));
+    if (operation == CToolsCore::kChangeRoot) {
+        next->click();
+        InputEdit(dlg)->setText(QString::fromStdString(newRoot));
     }
     TurnMeter meter;
     const long rssBefore = CurrentRssBytes();
     meter.Start();
-    run.cpu = CpuOf([&] { dlg.m_btnNext->click(); }, &run.seconds);
+    run.cpu = CpuOf([&] { next->click(); }, &run.seconds);
     meter.Stop();
     run.rssGrowth = CurrentRssBytes() - rssBefore;
     run.longestTurnMs = meter.LongestMs();
@@ -203,10 +214,11 @@ DialogRun RunDialog(int operation, const std::string& dir, const std::string& ne
         std::printf("  [run %.3f s: longest gap %.1f ms starting at %.1f ms]\n", run.seconds,
                     run.longestTurnMs, meter.LongestAtMs());
     }
-    const std::string_view log = dlg.m_pLog->text();
+    const LogView* pane = dlg.findChild<LogView*>(QString(), Qt::FindDirectChildrenOnly);
+    const std::string_view log = pane->text();
     run.logBytes = log.size();
     run.logLines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) + 1;
-    run.logMemory = dlg.m_pLog->memoryBytes();
+    run.logMemory = pane->memoryBytes();
     run.done = dlg.m_nDone;
     run.skipped = dlg.m_nSkipped;
     run.errors = dlg.m_nErrors;
@@ -229,7 +241,7 @@ public:
     double LongestGapMs() const {
         return std::chrono::duration<double, std::milli>(m_longestGap).count();
     }
-    size_t Walk(int operation, const std::string& dir, const std::string& current) {
+    size_t Walk(Operation operation, const std::string& dir, const std::string& current) {
         m_nOperation = operation;
         m_strCurrentRoot = current;
         m_strNewRoot = current;
@@ -306,6 +318,7 @@ void Report(const char* title, const std::vector<double>& find, const std::vecto
 
 int main(int argc, char* argv[]) {
     using namespace zendra::bench;
+    using zendra::CToolsCore;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, also into a file
@@ -351,11 +364,11 @@ int main(int argc, char* argv[]) {
         bare.push_back(wall);
         RestoreTemporaries(tree, shape);
         sync();
-        dialog.push_back(RunDialog(1, tree, std::string()));
+        dialog.push_back(RunDialog(CToolsCore::kCleanTemporaries, tree, std::string()));
         RestoreTemporaries(tree, shape);
     }
     QuietCore alone;
-    alone.Walk(1, tree, std::string());
+    alone.Walk(CToolsCore::kCleanTemporaries, tree, std::string());
     RestoreTemporaries(tree, shape);
     Report("clean unnecessary temporary files", find, bare, bareCpu, dialog, entries,
            alone.LongestGapMs());
@@ -375,7 +388,7 @@ int main(int argc, char* argv[]) {
         // The same rewrites three times: the bare walk by rename, in place, then the wizard.
         for (BareWalk::Rewrite kind : {BareWalk::Rewrite::kRename, BareWalk::Rewrite::kInPlace}) {
             BareWalk walk;
-            walk.operation = 0;
+            walk.operation = BareWalk::Operation::kChangeRoot;
             walk.rewrite = kind;
             walk.currentRoot = holding;
             walk.newRoot = other(holding);
@@ -387,11 +400,12 @@ int main(int argc, char* argv[]) {
             holding = walk.newRoot;
         }
         sync();
-        dialog.push_back(RunDialog(0, tree, other(holding)));
+        dialog.push_back(RunDialog(CToolsCore::kChangeRoot, tree, other(holding)));
         durable.push_back(dialog.back().syncSeconds);
         holding = other(holding);
     }
-    alone.Walk(0, tree, "no such root\n");  // reads every Root file, rewrites none
+    alone.Walk(CToolsCore::kChangeRoot, tree,
+               "no such root\n");  // reads every Root file, rewrites none
     Report("change CVSROOT", find, bare, bareCpu, dialog, entries, alone.LongestGapMs());
     std::vector<double> dialogTimes;
     dialogTimes.reserve(dialog.size());
@@ -407,8 +421,8 @@ int main(int argc, char* argv[]) {
     // What the walk itself holds: on the wide tree and on a deep one.
     const long deepEntries = MakeDeepTree(deep, depth);
     QuietCore quiet;
-    const size_t wide = quiet.Walk(1, tree, std::string());
-    const size_t tall = quiet.Walk(1, deep, std::string());
+    const size_t wide = quiet.Walk(CToolsCore::kCleanTemporaries, tree, std::string());
+    const size_t tall = quiet.Walk(CToolsCore::kCleanTemporaries, deep, std::string());
     std::printf("\n== memory of the walk itself (log thrown away)\n");
     std::printf("  %ld entries, depth 5      peak heap growth %8.1f KiB\n", entries,
                 static_cast<double>(wide) / 1024.0);
