@@ -55,7 +55,7 @@ public:
         int fds;
         long lines;
     };
-    Figures Walk(int operation, const std::string& dir) {
+    Figures Walk(Operation operation, const std::string& dir) {
         m_nOperation = operation;
         m_strCurrentRoot = kOld;
         m_strNewRoot = kNew;
@@ -83,6 +83,7 @@ private:
 
 int main(int argc, char* argv[]) {
     using namespace zendra::bench;
+    using zendra::CToolsCore;
     RunOptions options;
     std::vector<int> depths = {1000, 10000, 100000};
     for (int i = 1; i < argc; ++i) {
@@ -105,11 +106,12 @@ int main(int argc, char* argv[]) {
         const std::string chain = work + "/" + std::to_string(depth);
         zendra::test::MakeDeepChain(chain, depth, "d", kOld, 10);
         SamplingCore core;
-        for (const int operation : {1, 0}) {
+        for (const CToolsCore::Operation operation :
+             {CToolsCore::kCleanTemporaries, CToolsCore::kChangeRoot}) {
             const SamplingCore::Figures f = core.Walk(operation, chain);
             std::printf("  %8d  %-9s %9.2f %12.1f %14.3f %8d\n", depth,
-                        operation == 1 ? "clean" : "set-root", f.seconds,
-                        static_cast<double>(f.heap) / 1024.0,
+                        operation == CToolsCore::kCleanTemporaries ? "clean" : "set-root",
+                        f.seconds, static_cast<double>(f.heap) / 1024.0,
                         static_cast<double>(f.heap) / 1024.0 / depth, f.fds);
         }
         if (!options.keep) zendra::test::RemoveTree(chain);
