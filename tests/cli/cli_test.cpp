@@ -75,7 +75,8 @@ public:
     void AppendLog(std::string_view text) override { pane.append(text); }
     void PumpEvents() override {}
 
-    std::string Run(int operation, const std::string& folder, const std::string& newRoot = "") {
+    std::string Run(Operation operation, const std::string& folder,
+                    const std::string& newRoot = "") {
         m_nOperation = operation;
         if (TakeFolder(folder)) return "refused";
         if (operation == kChangeRoot) {

@@ -28,7 +28,7 @@ TEST_F(CleanTest, DeletesOnlyNamesStartingWithTheTempPrefix) {
         WriteFile(dir / name, "x");
     MakeDirs(dir / "empty");
 
-    core.Run(1, top);
+    core.Run(CToolsCore::kCleanTemporaries, top);
 
     EXPECT_EQ(core.log, Folder(top) + prefixAlone + Verdict("Deleted", dir / ".#.x.c.1.2") +
                             Folder(dir / "CVS") + Verdict("Deleted", dir / "CVS/.#.Entries.1") +
@@ -45,7 +45,7 @@ TEST_F(CleanTest, ReportsAFailedDeletionAndGoesOn) {
     WriteFile(dir / ".#.other", "x");
     disk.failRemove.insert(dir / ".#.locked");
 
-    core.Run(1, top);
+    core.Run(CToolsCore::kCleanTemporaries, top);
 
     EXPECT_EQ(core.log, Folder(top) + Verdict("Error", dir / ".#.locked") +
                             Verdict("Deleted", dir / ".#.other"));
@@ -69,7 +69,7 @@ TEST_F(CleanTest, ATemporaryFileGoneSinceItWasListedIsPassedOverInSilence) {
         DryRunDisk dry(disk);
         Recorder run(std::string(action) == "remove" ? static_cast<Disk*>(&disk) : &dry);
 
-        run.Run(1, top);
+        run.Run(CToolsCore::kCleanTemporaries, top);
 
         EXPECT_EQ(run.log, Folder(top) + Verdict("Deleted", dir / ".#.here"));
         EXPECT_EQ(run.m_nDone, 1);
@@ -85,7 +85,7 @@ TEST_F(CleanTest, FoldersThatCannotBeOpenedAreErrors) {
     WriteFile(dir / "open/.#.y", "x");
     disk.failOpenDir.insert(dir / "closed");
 
-    core.Run(1, top);
+    core.Run(CToolsCore::kCleanTemporaries, top);
 
     // Its files were never looked at: that is a failure, not an empty folder.
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "closed") + Verdict("Error", dir / "closed") +
@@ -94,28 +94,28 @@ TEST_F(CleanTest, FoldersThatCannotBeOpenedAreErrors) {
     EXPECT_EQ(core.m_nDone, 1);
 
     core.log.clear();
-    core.Run(1, dir / "missing");
+    core.Run(CToolsCore::kCleanTemporaries, dir / "missing");
     EXPECT_EQ(core.log, Folder(dir / "missing") + Verdict("Error", dir / "missing"));
     EXPECT_EQ(core.m_nErrors, 1);
 }
 
 TEST_F(CleanTest, AnEmptyFolderGivesItsLineOnly) {
     MakeDirs(dir / "empty");
-    core.Run(1, dir / "empty");
+    core.Run(CToolsCore::kCleanTemporaries, dir / "empty");
     EXPECT_EQ(core.log, Folder(dir / "empty"));
     EXPECT_EQ(core.m_nDone + core.m_nErrors, 0);
 }
 
 TEST_F(CleanTest, TrailingSeparatorsAreDroppedBeforeLoggingAndJoining) {
     WriteFile(dir / "a/.#.t", "x");
-    core.Run(1, dir / "a///");
+    core.Run(CToolsCore::kCleanTemporaries, dir / "a///");
     EXPECT_EQ(core.log, Folder(dir / "a") + Verdict("Deleted", dir / "a/.#.t"));
 }
 
 TEST_F(CleanTest, NamesThatAreNotUtf8AreActedOnAndShownByteByByte) {
     const std::string odd = "caf\xe9-\xff";  // on Windows, letters of its ANSI code page 1252
     WriteFile(dir / (odd + "/.#." + odd), "x");
-    core.Run(1, top);
+    core.Run(CToolsCore::kCleanTemporaries, top);
     // Escaped where names are any bytes and the log is UTF-8; on Windows, where they are text of
     // the code page, shown as they are.
     const bool windows = kPathSeparator == '\\';
@@ -134,7 +134,7 @@ TEST_F(CleanTest, ANameWithALineBreakCannotForgeALogLine) {
     WriteFile(dir / tabbed, "x");
     WriteFile(dir / "plain\\name/.#.y", "x");
 
-    core.Run(1, top);
+    core.Run(CToolsCore::kCleanTemporaries, top);
 
     // One entry is one line; a backslash always doubles, so that a name holding a backslash and
     // an "n" never shows as one holding a line feed.
@@ -154,7 +154,7 @@ TEST_F(CleanTest, LinksAreNeverFollowedNorDeletedThrough) {
     ASSERT_EQ(symlink(outside.path().c_str(), (dir / "tree/away").c_str()), 0);
     ASSERT_EQ(symlink((outside / ".#.precious").c_str(), (dir / "tree/.#.link").c_str()), 0);
 
-    core.Run(1, dir / "tree");
+    core.Run(CToolsCore::kCleanTemporaries, dir / "tree");
 
     // The link named like a temporary file goes; what it pointed at stays.
     EXPECT_EQ(core.log, Folder(dir / "tree") + Verdict("Deleted", dir / "tree/.#.link"));
@@ -169,7 +169,7 @@ TEST_F(CleanTest, AReadOnlyTemporaryFileIsAnErrorAndStays) {
     WriteFile(dir / ".#.plain", "x");
     MakeReadOnly(dir / ".#.protected");
 
-    core.Run(1, top);
+    core.Run(CToolsCore::kCleanTemporaries, top);
 
     EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", dir / ".#.plain") +
                             Verdict("Error", dir / ".#.protected"));
@@ -205,7 +205,7 @@ TEST_F(CleanTest, AsAnUnprivilegedUserOnlyFilesItMayWriteAreDeleted) {
     const std::string log = RunAsNobody([&] {
         TestDisk nobodyDisk;
         Recorder nobody(&nobodyDisk);
-        nobody.Run(1, pub);
+        nobody.Run(CToolsCore::kCleanTemporaries, pub);
         return nobody.log;
     });
 
@@ -241,7 +241,7 @@ TEST_F(CleanTest, AStopTakesEffectAtTheNextFolderEntered) {
         if (r.log.find(Verdict("Deleted", dir / "a/.#.2")) != std::string::npos) r.m_bStop = true;
     };
 
-    core.Run(1, top);
+    core.Run(CToolsCore::kCleanTemporaries, top);
 
     // The folders already entered finish their own entries; no other folder is entered.
     EXPECT_EQ(core.log, Folder(top) + Verdict("Deleted", dir / ".#.1") +
@@ -259,7 +259,7 @@ TEST_F(CleanTest, EventsArePumpedBeforeEveryEntry) {
     MakeDirs(dir / "sub");
     int entriesSeen = 0;
     core.onPump = [&](Recorder&) { ++entriesSeen; };
-    core.Run(1, top);
+    core.Run(CToolsCore::kCleanTemporaries, top);
     // Six entries in top, none in sub: a turn before each entry, and before the end.
     EXPECT_EQ(entriesSeen, 6 + 1);
 }

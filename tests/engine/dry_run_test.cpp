@@ -33,7 +33,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
     return out;
 }
 
-Outcome RunOver(Disk& disk, int operation, const std::string& top) {
+Outcome RunOver(Disk& disk, CToolsCore::Operation operation, const std::string& top) {
     Recorder core(&disk);
     core.m_strCurrentRoot = kOld;
     core.m_strNewRoot = kNew;
@@ -45,7 +45,7 @@ class DryRunTest : public ::testing::Test {
 protected:
     // Runs operation dry, then for real, over the same test disk; checks that the dry run changed
     // nothing and foresaw the real run exactly. The real run's outcome.
-    Outcome DryThenReal(int operation) {
+    Outcome DryThenReal(CToolsCore::Operation operation) {
         const std::string before = TreeState(top);
         DryRunDisk dry(disk);
         const Outcome foreseen = RunOver(dry, operation, top);
@@ -73,7 +73,7 @@ TEST_F(DryRunTest, ACleanupIsForeseenWithItsFailures) {
     disk.failRemove.insert(dir / ".#.injected");
     disk.failOpenDir.insert(dir / "closed");
 
-    const Outcome real = DryThenReal(1);
+    const Outcome real = DryThenReal(CToolsCore::kCleanTemporaries);
 
     EXPECT_EQ(real.done, 3 + links) << real;
     EXPECT_EQ(real.reasons, (std::vector<std::string>{dir / ".#.injected: Permission denied",
@@ -99,7 +99,7 @@ TEST_F(DryRunTest, AChangeOfRootIsForeseenWithItsFailures) {
     disk.forceReadOnly.insert(dir / "stuck/CVS/Root");
     disk.failMakeWritable.insert(dir / "stuck/CVS/Root");
 
-    const Outcome real = DryThenReal(0);
+    const Outcome real = DryThenReal(CToolsCore::kChangeRoot);
 
     EXPECT_EQ(real.done, 5) << real;
     EXPECT_EQ(real.skipped, 1);
@@ -150,7 +150,7 @@ TEST_F(DryRunTest, AsAnUnprivilegedUserTheRefusalsOfTheSystemAreForeseen) {
         ASSERT_EQ(chown((dir / folder).c_str(), folder == "shut" ? kNobody : 0, kNoGroup), 0);
         ASSERT_EQ(chmod((dir / folder).c_str(), mode), 0);
     }
-    auto runAsNobody = [&](int operation, bool dry) {
+    auto runAsNobody = [&](CToolsCore::Operation operation, bool dry) {
         return RunAsNobody([&] {
             TestDisk nobodyDisk;
             DryRunDisk dryDisk(nobodyDisk);
@@ -162,8 +162,9 @@ TEST_F(DryRunTest, AsAnUnprivilegedUserTheRefusalsOfTheSystemAreForeseen) {
         });
     };
 
-    std::string real[2];
-    for (int operation : {1, 0}) {
+    std::map<CToolsCore::Operation, std::string> real;
+    for (CToolsCore::Operation operation :
+         {CToolsCore::kCleanTemporaries, CToolsCore::kChangeRoot}) {
         const std::string before = TreeState(top);
         const std::string foreseen = runAsNobody(operation, true);
         ASSERT_EQ(TreeState(top), before) << "the dry run changed the tree";
@@ -172,7 +173,8 @@ TEST_F(DryRunTest, AsAnUnprivilegedUserTheRefusalsOfTheSystemAreForeseen) {
     }
     for (const Case& c : cases) {
         const std::string path = dir / c.path;
-        const std::string& log = real[IsRoot(c.path) ? 0 : 1];
+        const std::string& log =
+            real[IsRoot(c.path) ? CToolsCore::kChangeRoot : CToolsCore::kCleanTemporaries];
         if (*c.reason) {
             EXPECT_NE(log.find(path + ": " + c.reason + "\n"), std::string::npos) << path << log;
         } else {

@@ -24,7 +24,7 @@ public:
             reasons.push_back(std::string(path) + ": " + error.message());
     }
     // Runs one operation as a run does: counters reset, flag cleared, flag raised again.
-    void Run(int operation, const std::string& folder) {
+    void Run(Operation operation, const std::string& folder) {
         m_nOperation = operation;
         m_nDone = m_nSkipped = m_nErrors = 0;
         m_bStop = false;

@@ -57,7 +57,7 @@ TEST_F(RootChangeTest, RewritesMatchingRootFilesWithoutEnteringCvsFolders) {
     WriteFile(dir / "mycvs/Root", oldRoot);  // "cvs/root" is an ending, not a folder name
     WriteFile(dir / "src/Root", oldRoot);    // a Root outside a CVS folder is left alone
 
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
 
     // The folder's own Root comes last, once the rest of the tree is done.
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "lib") +
@@ -83,7 +83,7 @@ TEST_F(RootChangeTest, AStoppedChangeLeavesTheOwnRootSoThatRunningItAgainFinishe
         if (r.m_nDone == 10) r.m_bStop = true;
     };
 
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
 
     EXPECT_EQ(core.m_nDone, 10);
     EXPECT_EQ(ReadFile(dir / "CVS/Root"), oldRoot) << "the own Root was rewritten after a stop";
@@ -94,7 +94,7 @@ TEST_F(RootChangeTest, AStoppedChangeLeavesTheOwnRootSoThatRunningItAgainFinishe
     core.m_strCurrentRoot = core.ReadFirstLine(core.ResolveNoCase(top, core.m_strRootSubpath));
     ASSERT_EQ(core.m_strCurrentRoot, oldRoot);
     core.log.clear();
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
 
     EXPECT_EQ(core.m_nDone, 31);
     EXPECT_EQ(core.m_nSkipped, 10);  // the ten already done
@@ -114,7 +114,7 @@ TEST_F(RootChangeTest, ARootTornByAKilledRewriteInPlaceIsFinishedByTheNextChange
     WriteFile(dir / "b/CVS/Root", oldRoot);
 
     // The same change again: the rest of the tree follows; the torn one names the new root.
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") + Verdict("Skipped", dir / "a/CVS/Root") +
                             Folder(dir / "b") + Verdict("Modified", dir / "b/CVS/Root") +
                             Verdict("Modified", dir / "CVS/Root"));
@@ -123,7 +123,7 @@ TEST_F(RootChangeTest, ARootTornByAKilledRewriteInPlaceIsFinishedByTheNextChange
     core.m_strCurrentRoot = core.ReadFirstLine(dir / "CVS/Root");
     core.m_strNewRoot = ":ext:me@newer.example.org:/srv/cvs";
     core.log.clear();
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
     EXPECT_EQ(core.m_nDone, 3);
     EXPECT_EQ(ReadFile(dir / "a/CVS/Root"), core.m_strNewRoot);
 }
@@ -144,7 +144,7 @@ TEST_F(RootChangeTest, EventsGoOnWhileTheChangeIsMadeDurable) {
         if (syncing) pumpedMeanwhile = true;
     };
 
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
 
     EXPECT_EQ(disk.syncCalls, 1);
     EXPECT_TRUE(pumpedMeanwhile);
@@ -153,7 +153,7 @@ TEST_F(RootChangeTest, EventsGoOnWhileTheChangeIsMadeDurable) {
 
 TEST_F(RootChangeTest, NothingWrittenNothingSynced) {
     WriteFile(dir / "CVS/Root", ":local:/other\n");
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
     EXPECT_EQ(core.m_nSkipped, 1);
     EXPECT_EQ(disk.syncCalls, 0);
 }
@@ -165,7 +165,7 @@ TEST_F(RootChangeTest, FindsTheRootFileWhateverTheLetterCase) {
         WriteFile(dir / ("m" + std::to_string(i) + "/" + spellings[i]), oldRoot);
     }
 
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
 
     EXPECT_EQ(core.m_nDone, 4) << core.log;
     for (size_t i = 0; i < spellings.size(); ++i) {
@@ -186,7 +186,7 @@ TEST_F(RootChangeTest, EveryRootFileOfACvsFolderIsHandledWhateverTheCaseOfItsNam
     WriteFile(dir / "b/CVS/ROOT", oldRoot);
     WriteFile(dir / "b/CVS/Root", ":local:/elsewhere\n");
 
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
 
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") + Verdict("Modified", dir / "a/CVS/Root") +
                             Verdict("Modified", dir / "a/CVS/root") + Folder(dir / "b") +
@@ -199,7 +199,7 @@ TEST_F(RootChangeTest, EveryRootFileOfACvsFolderIsHandledWhateverTheCaseOfItsNam
 
 TEST_F(RootChangeTest, ARootFileStartingTheWalkInsideACvsFolderIsFound) {
     WriteFile(dir / "CVS/Root", oldRoot);
-    core.Run(0, dir / "CVS");
+    core.Run(CToolsCore::kChangeRoot, dir / "CVS");
     EXPECT_EQ(core.log, Folder(dir / "CVS") + Verdict("Modified", dir / "CVS/Root"));
 }
 
@@ -290,7 +290,7 @@ TEST_F(RootChangeTest, AnAbsoluteRepositoryMovesWithTheRepositoryPathBeforeItsRo
     expected += Verdict("Modified", dir / "CVS/Repository") + Verdict("Modified", dir / "CVS/Root");
     done += 2;
 
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
 
     EXPECT_EQ(core.log, expected);
     EXPECT_EQ(core.m_nDone, done);
@@ -318,7 +318,7 @@ TEST_F(RootChangeTest, ARepositoryIsLeftAloneUnlessItsRootIsRewrittenAndThePathM
     WriteFile(dir / "CVS/Repository", "/cvs/mod\n");
     core.m_strNewRoot = ":pserver:me@new.example.org:2401/cvs";  // the same path elsewhere
 
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
 
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "other") +
                             Verdict("Skipped", dir / "other/CVS/Root") +
@@ -331,7 +331,7 @@ TEST_F(RootChangeTest, ARepositoryIsLeftAloneUnlessItsRootIsRewrittenAndThePathM
     core.m_strCurrentRoot = "not a root\n";
     core.m_strNewRoot = newRoot;
     core.log.clear();
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
     EXPECT_EQ(ReadFile(dir / "CVS/Repository"), "/cvs/mod\n");
     EXPECT_EQ(core.m_nDone, 1);
 }
@@ -341,7 +341,7 @@ TEST_F(RootChangeTest, ARepositoryThatCannotBeRewrittenIsAnErrorAndTheRootStillM
     WriteFile(dir / "a/CVS/Repository", "/cvs/a\n");
     disk.failReplace.insert(dir / "a/CVS/Repository");
 
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
 
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") +
                             Verdict("Error", dir / "a/CVS/Repository") +
@@ -518,7 +518,7 @@ TEST_F(RootChangeTest, AsAnUnprivilegedUserRootsOfOthersAreWrittenInPlaceOrRefus
         Recorder nobody(&nobodyDisk);
         nobody.m_strCurrentRoot = "";  // what an unreadable file would wrongly give
         nobody.m_strNewRoot = newRoot;
-        nobody.Run(0, top);
+        nobody.Run(CToolsCore::kChangeRoot, top);
         return nobody.log;
     });
 
@@ -551,7 +551,7 @@ TEST_F(RootChangeTest, RootEntriesThatAreNotRegularFilesAreNeverOpenedNorWritten
     ASSERT_EQ(symlink((outside / "target").c_str(), (dir / "link/CVS/Root").c_str()), 0);
 
     core.m_strCurrentRoot = "";  // would match what cannot be read: writing must still refuse
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
 
     EXPECT_EQ(core.log, Folder(top) + Folder(top + "/dir") +
                             Verdict("Error", dir / "dir/CVS/Root") + Folder(top + "/fifo") +
@@ -657,10 +657,10 @@ TEST_F(RootChangeTest, AFifoOrADeviceNamedRootIsNeverOpened) {
 
     // The walk, its dry run, and the folder's own Root taken as the current root.
     core.m_strCurrentRoot = "";  // would match what cannot be read: writing must still refuse
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
     DryRunDisk dry(disk);
     Recorder dryRun(&dry);
-    dryRun.Run(0, top);
+    dryRun.Run(CToolsCore::kChangeRoot, top);
     for (const std::string& folder : made) {
         const std::optional<CToolsCore::Refusal> refusal = core.TakeFolder(dir / folder);
         ASSERT_TRUE(refusal) << folder;
@@ -716,7 +716,7 @@ TEST_F(RootChangeTest, ARootThatCannotBeOpenedIsAnErrorAndNeverCompared) {
     WriteFile(dir / "a/CVS/Root", "");
     disk.failOpenFile.insert(dir / "a/CVS/Root");
     core.m_strCurrentRoot = "";
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") + Verdict("Error", dir / "a/CVS/Root"));
     EXPECT_EQ(core.m_nErrors, 1);
     EXPECT_EQ(ReadFile(dir / "a/CVS/Root"), "");
@@ -813,11 +813,11 @@ TEST_F(CvsWorkingCopy, ChangingTheRootKeepsTheCheckoutUsableAgainstTheNewReposit
     core.m_strCurrentRoot = core.ReadFirstLine(core.ResolveNoCase(wc, core.m_strRootSubpath));
     ASSERT_EQ(core.m_strCurrentRoot, repo + "\n");
     core.m_strNewRoot = moved;
-    core.Run(0, wc);
+    core.Run(CToolsCore::kChangeRoot, wc);
     EXPECT_EQ(core.m_nDone, 2) << core.log;  // mod/CVS/Root and mod/lib/CVS/Root
     EXPECT_EQ(core.m_nErrors, 0);
 
-    core.Run(1, wc);
+    core.Run(CToolsCore::kCleanTemporaries, wc);
     EXPECT_EQ(core.m_nDone, 1) << core.log;
     EXPECT_FALSE(Exists(wc + "/.#.a.c.1.1"));
 

@@ -54,7 +54,7 @@ void WriteAt(int dirFd, const char* name, const std::string& bytes) {
 
 struct RaceCase {
     const char* name;
-    int operation;
+    CToolsCore::Operation operation;
     // The real folder and the link that trade places, below the tree.
     const char* real;
     const char* link;
@@ -127,10 +127,11 @@ TEST_P(WalkRace, AFolderSwappedForALinkAtAnyInstantIsNeverFollowed) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothOperations, WalkRace,
-    ::testing::Values(RaceCase{"CleanSwappingAFolder", 1, "a", "b"},
-                      RaceCase{"CleanSwappingACvsFolder", 1, "a/CVS", "a/CVSx"},
-                      RaceCase{"ChangeSwappingAFolder", 0, "a", "b"},
-                      RaceCase{"ChangeSwappingACvsFolder", 0, "a/CVS", "a/CVSx"}),
+    ::testing::Values(
+        RaceCase{"CleanSwappingAFolder", CToolsCore::kCleanTemporaries, "a", "b"},
+        RaceCase{"CleanSwappingACvsFolder", CToolsCore::kCleanTemporaries, "a/CVS", "a/CVSx"},
+        RaceCase{"ChangeSwappingAFolder", CToolsCore::kChangeRoot, "a", "b"},
+        RaceCase{"ChangeSwappingACvsFolder", CToolsCore::kChangeRoot, "a/CVS", "a/CVSx"}),
     [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -159,7 +160,7 @@ TEST(WalkDepth, ATreeFiveThousandLevelsDeepIsWalkedWholeForBothOperations) {
     MakeDeepChain(dir.path(), depth, "level", kOld);  // paths of over 30,000 bytes
 
     Recorder core;
-    core.Run(1, dir.path());
+    core.Run(CToolsCore::kCleanTemporaries, dir.path());
     EXPECT_EQ(core.m_nDone, depth);
     EXPECT_EQ(core.m_nErrors, 0);
     ChainCount left = CountDeepChain(dir.path(), "level", kOld);
@@ -168,7 +169,7 @@ TEST(WalkDepth, ATreeFiveThousandLevelsDeepIsWalkedWholeForBothOperations) {
 
     core.m_strCurrentRoot = kOld;
     core.m_strNewRoot = kNew;
-    core.Run(0, dir.path());
+    core.Run(CToolsCore::kChangeRoot, dir.path());
     EXPECT_EQ(core.m_nDone, depth);
     EXPECT_EQ(core.m_nErrors, 0);
     EXPECT_EQ(CountDeepChain(dir.path(), "level", kNew).roots, depth);
@@ -234,10 +235,10 @@ TEST(WalkDepth, ATreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
     {
         DescriptorLimit limit(40);
         ASSERT_TRUE(limit.ok());
-        core.Run(1, dir.path());
+        core.Run(CToolsCore::kCleanTemporaries, dir.path());
         core.m_strCurrentRoot = kOld;
         core.m_strNewRoot = kNew;
-        core.Run(0, dir.path());
+        core.Run(CToolsCore::kChangeRoot, dir.path());
     }
     EXPECT_EQ(core.m_nDone, depth);
     EXPECT_EQ(core.m_nErrors, 0) << core.log.substr(0, 2000);
@@ -280,7 +281,7 @@ TEST(WalkDepth, AFolderReplacedWhileItsDescriptorWasGivenBackIsNotActedOn) {
     {
         limit = std::make_unique<DescriptorLimit>(30);
         ASSERT_TRUE(limit->ok());
-        core.Run(1, dir.path());
+        core.Run(CToolsCore::kCleanTemporaries, dir.path());
         limit.reset();
     }
     ASSERT_TRUE(replaced);

@@ -281,7 +281,7 @@ TEST_F(Win32Test, TheSystemFindsCvsRootWhateverTheLetterCase) {
     for (size_t i = 0; i < spellings.size(); ++i)
         WriteFile(dir / ("m" + std::to_string(i) + "/" + spellings[i]), kOld);
     core.log.clear();
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
     for (size_t i = 0; i < spellings.size(); ++i) {
         const std::string real = dir / ("m" + std::to_string(i) + "/" + spellings[i]);
         const std::string asked = real.substr(0, real.size() - 4) + "Root";
@@ -362,7 +362,7 @@ TEST_F(Win32Test, AReadOnlyTemporaryFileIsAnErrorAndKeepsItsAttributes) {
     const std::string temp = dir / ".#.kept";
     WriteFile(temp, "x");
     SetAttributes(temp, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-    core.Run(1, top);
+    core.Run(CToolsCore::kCleanTemporaries, top);
     EXPECT_EQ(core.log, Folder(top) + Verdict("Error", temp));
     EXPECT_EQ(core.reasons, std::vector<std::string>{temp + ": File is read-only"});
     EXPECT_EQ(UserAttributesOf(temp), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
@@ -385,7 +385,7 @@ TEST_F(Win32Test, ARootIsReplacedUnlessItHasTwoNamesOrAnotherProgramHoldsIt) {
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
-    core.Run(0, top);
+    core.Run(CToolsCore::kChangeRoot, top);
     CloseHandle(holder);
 
     EXPECT_EQ(core.m_nDone, 3) << core.log << ::testing::PrintToString(core.reasons);
@@ -484,10 +484,10 @@ TEST_F(Win32Test, AJunctionIsNeverEnteredAndOneNamedLikeATemporaryFileNeverEmpti
     EXPECT_EQ(error, MakeError(DiskError::kIsLink));
     folder.reset();
 
-    core.Run(0, tree);
+    core.Run(CToolsCore::kChangeRoot, tree);
     EXPECT_EQ(core.log, Folder(tree)) << "no folder line, no Root, for a link";
     core.log.clear();
-    core.Run(1, tree);
+    core.Run(CToolsCore::kCleanTemporaries, tree);
     if (temporary.opensItself()) {
         // The junction itself goes, never what it leads to.
         EXPECT_EQ(core.log, Folder(tree) + Verdict("Deleted", tree + "\\.#.link"));
@@ -500,7 +500,7 @@ TEST_F(Win32Test, AJunctionIsNeverEnteredAndOneNamedLikeATemporaryFileNeverEmpti
 
     // The top of a walk is taken as the user names it: a junction there is walked.
     core.log.clear();
-    core.Run(1, tree + "\\away");
+    core.Run(CToolsCore::kCleanTemporaries, tree + "\\away");
     EXPECT_EQ(core.log, Folder(tree + "\\away") + Verdict("Deleted", tree + "\\away\\.#.precious") +
                             Folder(tree + "\\away\\CVS"));
 }
@@ -516,7 +516,7 @@ TEST_F(Win32Test, AFolderBeingWalkedCannotBeRenamedAwayUntilTheWalkLeavesIt) {
         refusedA = MoveFileA((dir / "a").c_str(), (dir / "moved").c_str()) ? 0 : GetLastError();
         refusedB = MoveFileA((dir / "a/b").c_str(), (dir / "a/c").c_str()) ? 0 : GetLastError();
     };
-    core.Run(1, top);
+    core.Run(CToolsCore::kCleanTemporaries, top);
     EXPECT_NE(refusedA, 0u);
     EXPECT_NE(refusedB, 0u);
     EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") + Folder(dir / "a/b") +
@@ -540,7 +540,7 @@ TEST_F(Win32Test, NamesThatAPathCannotNameAreErrorsAndNoOtherEntryIsTouched) {
     ASSERT_TRUE(CreateDirectoryW((Literal(top) + L"\\d\u0101").c_str(), nullptr));
     WriteLiteral(Literal(top) + L"\\d\u0101\\.#.inside", "x");
 
-    core.Run(1, top);
+    core.Run(CToolsCore::kCleanTemporaries, top);
 
     EXPECT_EQ(core.log, Folder(top) + Verdict("Error", dir / ".#.") +
                             Verdict("Error", dir / ".#.?") + Verdict("Deleted", dir / ".#.a") +
@@ -561,7 +561,7 @@ TEST_F(Win32Test, AFolderBeyondMaxPathIsAnError) {
     ASSERT_TRUE(CreateDirectoryW(beyond.c_str(), nullptr));
     WriteLiteral(beyond + L"\\.#.t", "x");
 
-    core.Run(1, top);
+    core.Run(CToolsCore::kCleanTemporaries, top);
 
     EXPECT_EQ(core.log, Folder(top) + Folder(deep) + Folder(deep + "\\beyond-max-path") +
                             Verdict("Error", deep + "\\beyond-max-path"));
@@ -583,9 +583,9 @@ TEST_F(Win32Test, ADryRunForeseesAFileThatAnotherProgramHoldsOpen) {
     const std::string before = TreeState(top);
     DryRunDisk dryDisk(disk);
     Recorder dry(&dryDisk);
-    dry.Run(1, top);
+    dry.Run(CToolsCore::kCleanTemporaries, top);
     EXPECT_EQ(TreeState(top), before) << "the dry run changed the tree";
-    core.Run(1, top);
+    core.Run(CToolsCore::kCleanTemporaries, top);
     CloseHandle(holder);
 
     EXPECT_EQ(dry.log, core.log);
