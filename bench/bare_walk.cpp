@@ -31,7 +31,7 @@ void BareWalk::WalkOpen(int dirFd) {
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         if (e->d_type == DT_DIR) {
-            if (operation == 0 && strcasecmp(name, "cvs") == 0) {
+            if (operation == Operation::kChangeRoot && strcasecmp(name, "cvs") == 0) {
                 const int cvs = openat(dirFd, name, kFolderFlags);
                 if (cvs >= 0) {
                     RewriteRoot(cvs, "Root");
@@ -41,7 +41,7 @@ void BareWalk::WalkOpen(int dirFd) {
                 const int sub = openat(dirFd, name, kFolderFlags);
                 if (sub >= 0) WalkOpen(sub);
             }
-        } else if (operation == 1 && std::strncmp(name, ".#.", 3) == 0) {
+        } else if (operation == Operation::kClean && std::strncmp(name, ".#.", 3) == 0) {
             if (unlinkat(dirFd, name, 0) == 0) {
                 ++done;
             } else {

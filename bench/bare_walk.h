@@ -9,9 +9,10 @@
 namespace zendra::bench {
 
 struct BareWalk {
+    enum class Operation { kChangeRoot, kClean };
     enum class Rewrite { kRename, kInPlace };
 
-    int operation = 1;  // 0 change the root, 1 clean
+    Operation operation = Operation::kClean;
     Rewrite rewrite = Rewrite::kRename;
     std::string currentRoot;  // first line to match, line feed included
     std::string newRoot;      // bytes to write

@@ -129,7 +129,7 @@ int main(int argc, char* argv[]) {
                 std::chrono::duration<double>(Clock::now() - madeStart).count());
     {
         BareWalk warm;  // the caches warmed for everyone alike
-        warm.operation = 0;
+        warm.operation = BareWalk::Operation::kChangeRoot;
         warm.Walk(tree);
     }
 
@@ -160,7 +160,7 @@ int main(int argc, char* argv[]) {
     };
     for (int r = 0; r < runs; ++r) {
         BareWalk walk;
-        walk.operation = 0;
+        walk.operation = BareWalk::Operation::kChangeRoot;
         walk.currentRoot = holding;
         walk.newRoot = other(holding);
         sync();

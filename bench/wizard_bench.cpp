@@ -175,25 +175,36 @@ struct DialogRun {
     double syncSeconds = 0;  // making the changes durable, at the end of a change of root
 };
 
+// The edit of the page on show that takes what is typed: the folder, or the new root.
+QLineEdit* InputEdit(CToolsDlg& dlg) {
+    for (auto* edit : dlg.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        if (!edit->isReadOnly()) return edit;
+    }
+    return nullptr;
+}
+
 // Drives the wizard as a user would: operation, folder, "Next >>" (and the new root), and times
 // the click that runs the operation.
-DialogRun RunDialog(int operation, const std::string& dir, const std::string& newRoot) {
+DialogRun RunDialog(zendra::Operation operation, const std::string& dir,
+                    const std::string& newRoot) {
     DialogRun run;
     TimingDisk disk;
     CToolsDlg dlg(nullptr, &disk);
     dlg.Create();
     dlg.show();
     QCoreApplication::processEvents();
-    dlg.m_pOperationCombo->setCurrentIndex(operation);
-    dlg.m_pInputEdit->setText(QFile::decodeName(QByteArray::fromStdString(dir)));
-    if (operation == 0) {
-        dlg.m_btnNext->click();
-        dlg.m_pInputEdit->setText(QString::fromStdString(newRoot));
+    auto* next = dlg.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CToolsDlg::kIdNext));
+    dlg.findChild<QComboBox*>(QStringLiteral("ctl%1").arg(CToolsDlg::kIdOperationCombo))
+        ->setCurrentIndex(static_cast<int>(operation));
+    InputEdit(dlg)->setText(QFile::decodeName(QByteArray::fromStdString(dir)));
+    if (operation == CToolsDlg::kChangeRoot) {
+        next->click();
+        InputEdit(dlg)->setText(QString::fromStdString(newRoot));
     }
     TurnMeter meter;
     const long rssBefore = CurrentRssBytes();
     meter.Start();
-    run.cpu = CpuOf([&] { dlg.m_btnNext->click(); }, &run.seconds);
+    run.cpu = CpuOf([&] { next->click(); }, &run.seconds);
     meter.Stop();
     run.rssGrowth = CurrentRssBytes() - rssBefore;
     run.longestTurnMs = meter.LongestMs();
@@ -203,10 +214,11 @@ DialogRun RunDialog(int operation, const std::string& dir, const std::string& ne
         std::printf("  [run %.3f s: longest gap %.1f ms starting at %.1f ms]\n", run.seconds,
                     run.longestTurnMs, meter.LongestAtMs());
     }
-    const std::string_view log = dlg.m_pLog->text();
+    const LogView* pane = dlg.findChild<LogView*>(QString(), Qt::FindDirectChildrenOnly);
+    const std::string_view log = pane->text();
     run.logBytes = log.size();
     run.logLines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) + 1;
-    run.logMemory = dlg.m_pLog->memoryBytes();
+    run.logMemory = pane->memoryBytes();
     run.done = dlg.m_nDone;
     run.skipped = dlg.m_nSkipped;
     run.errors = dlg.m_nErrors;
@@ -349,7 +361,7 @@ int main(int argc, char* argv[]) {
         bare.push_back(wall);
         RestoreTemporaries(tree, shape);
         sync();
-        dialog.push_back(RunDialog(1, tree, std::string()));
+        dialog.push_back(RunDialog(CToolsDlg::kCleanTemporaries, tree, std::string()));
         RestoreTemporaries(tree, shape);
     }
     QuietCore alone;
@@ -373,7 +385,7 @@ int main(int argc, char* argv[]) {
         // The same rewrites three times: the bare walk by rename, in place, then the wizard.
         for (BareWalk::Rewrite kind : {BareWalk::Rewrite::kRename, BareWalk::Rewrite::kInPlace}) {
             BareWalk walk;
-            walk.operation = 0;
+            walk.operation = BareWalk::Operation::kChangeRoot;
             walk.rewrite = kind;
             walk.currentRoot = holding;
             walk.newRoot = other(holding);
@@ -385,7 +397,7 @@ int main(int argc, char* argv[]) {
             holding = walk.newRoot;
         }
         sync();
-        dialog.push_back(RunDialog(0, tree, other(holding)));
+        dialog.push_back(RunDialog(CToolsDlg::kChangeRoot, tree, other(holding)));
         durable.push_back(dialog.back().syncSeconds);
         holding = other(holding);
     }

@@ -39,6 +39,14 @@ public:
     }
 };
 
+// The edit of the page on show that takes what is typed: the folder, or the new root.
+QLineEdit* InputEdit(QWidget& dlg) {
+    for (auto* edit : dlg.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        if (!edit->isReadOnly()) return edit;
+    }
+    return nullptr;
+}
+
 bool Save(QWidget& dlg, const QString& folder, const char* name) {
     QCoreApplication::processEvents();
     const QString path = QDir(folder).filePath(QString::fromLatin1(name));
@@ -82,11 +90,11 @@ int main(int argc, char* argv[]) {
         ShotDlg dlg(&disk);
         dlg.Create();
         dlg.show();
-        dlg.m_pInputEdit->setText(QString::fromLatin1(kWorkingCopy));
+        InputEdit(dlg)->setText(QString::fromLatin1(kWorkingCopy));
         ok &= Save(dlg, out, "1-choose-operation.png");
 
         dlg.OnNext();
-        dlg.m_pInputEdit->setText(QStringLiteral(":pserver:anna@cvs.example.net:/srv/cvs"));
+        InputEdit(dlg)->setText(QStringLiteral(":pserver:anna@cvs.example.net:/srv/cvs"));
         ok &= Save(dlg, out, "2-change-cvsroot-prepare.png");
 
         dlg.onPump = [&] { ok &= Save(dlg, out, "3-change-cvsroot-running.png"); };
@@ -95,7 +103,8 @@ int main(int argc, char* argv[]) {
 
         dlg.OnBack();
         dlg.OnBack();
-        dlg.m_pOperationCombo->setCurrentIndex(1);
+        dlg.findChild<QComboBox*>(QStringLiteral("ctl%1").arg(CToolsDlg::kIdOperationCombo))
+            ->setCurrentIndex(static_cast<int>(CToolsDlg::kCleanTemporaries));
         dlg.OnOperationCloseUp();
         ok &= Save(dlg, out, "5-clean-choose.png");
 

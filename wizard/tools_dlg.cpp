@@ -25,7 +25,9 @@
 
 #include "byte_text.h"
 #include "log_view.h"
+#include "operation_page.h"
 #include "res/resource.h"
+#include "run_page.h"
 #include "system_texts.h"
 #include "ui_ZendraDUZozova.h"
 #include "zendra_prompts.h"
@@ -42,15 +44,6 @@ constexpr auto kPumpInterval = 25ms;
 // Pixel sizes of the two fonts: legible, and every text fits its fixed rectangle.
 constexpr int kTitleFontPixels = 11;
 constexpr int kTextFontPixels = 10;
-
-const char* const kDescriptions[] = {
-    "    This operation allows to change server bindings of working copy of files. The program "
-    "will recursively scan and replace content of /cvs/root files containing CVSROOT. \n    "
-    "Changing some parts of CVSROOT you can change username, protocol, server address and path.",
-    "    Deleting some unnecessary temporary files you can gain some space on you local file "
-    "system. Such temporary files can appears during certain CVS operations like merge or "
-    "updating.\n",
-};
 
 std::unique_ptr<QFont> MakeFont(int pixelSize, QFont::Weight weight) {
     auto font = std::make_unique<QFont>(QStringLiteral("DejaVu Sans"));
@@ -180,44 +173,88 @@ void CToolsDlg::SetTitle(std::string title) {
     update();
 }
 
+zendra::PageHost CToolsDlg::Host() {
+    return {this, m_pTextFont.get(), &m_nNextCtrlId, {m_btnBack, m_btnNext, m_btnExit}};
+}
+
+void CToolsDlg::TakePage(std::unique_ptr<zendra::Page> page) {
+    m_page = std::move(page);
+    m_pageControls = m_page->List();
+}
+
+void CToolsDlg::DestroyPageControls() {
+    if (m_pageControls.empty()) return;
+    m_page.reset();
+    m_pageControls.clear();
+    m_pOperationCombo = nullptr;
+    m_pDescription = nullptr;
+    m_pInputEdit = nullptr;
+    m_pBrowseButton = nullptr;
+    m_pLog = nullptr;
+    DefaultFollowsFocus();
+}
+
+void CToolsDlg::CreateLogPane() {
+    m_btnBack->setEnabled(false);
+    m_btnExit->setEnabled(false);
+    auto page = std::make_unique<zendra::RunPage>(Host());
+    m_pLog = page->Log();
+    m_pStopButton = page->StopButton();
+    connect(page.get(), &zendra::RunPage::stopClicked, this, &CToolsDlg::OnStop);
+    TakePage(std::move(page));
+}
+
 void CToolsDlg::ShowStep() {
     DestroyPageControls();
-    if (m_nStep == kStepChoose) {
+    if (m_nStep == Step::kChoose) {
         m_btnBack->setEnabled(false);
         m_btnNext->setEnabled(true);
         SetTitle("Choose operation");
-        BuildPage(zendra::kOperationPage);
+        auto page = std::make_unique<zendra::OperationPage>(
+            Host(), m_operations, static_cast<int>(m_nOperation), m_strFolder);
+        m_pOperationCombo = page->OperationList();
+        m_pDescription = page->Description();
+        m_pInputEdit = page->FolderEdit();
+        m_pBrowseButton = page->BrowseButton();
+        connect(page.get(), &zendra::OperationPage::operationChosen, this,
+                &CToolsDlg::OnOperationCloseUp);
+        connect(page.get(), &zendra::OperationPage::browseClicked, this, &CToolsDlg::OnBrowse);
+        TakePage(std::move(page));
+        OnOperationCloseUp();
         FocusPage();
         return;
     }
     const std::string& name = m_operations[static_cast<size_t>(m_nOperation)];
-    if (m_nOperation == kChangeRoot && m_nStep == kStepPrepare) {
+    if (m_nStep == Step::kPrepare) {
         m_btnBack->setEnabled(true);
         m_btnNext->setEnabled(true);
         SetTitle(name + " (prepare)");
-        BuildPage(zendra::kRootPage);
+        auto page = std::make_unique<zendra::RootPage>(Host());
+        m_pInputEdit = page->NewRootEdit();
         zendra::Job job = MakeJob();
         m_strNewRoot = m_engine.ReadCurrentRoot(job);
         m_strCurrentRoot = job.currentRoot;
-        zendra::SetEditBytes(m_pCurrentRootEdit, m_strNewRoot);
-        // A root longer than the edit takes is shown whole all the same.
-        m_pInputEdit->setMaxLength(
-            std::max<int>(kMaxNewRootChars, zendra::BytesText(m_strNewRoot).size()));
-        zendra::SetEditBytes(m_pInputEdit, m_strNewRoot);
+        page->ShowRoot(m_strNewRoot);
+        TakePage(std::move(page));
         FocusPage();
-    } else if (m_nOperation == kCleanTemporaries && m_nStep == kStepRunCleanup) {
+    } else {
         m_btnNext->setEnabled(false);
         CreateLogPane();
-        SetTitle(name + " (final operation) ");
-        FocusPage();
-        RunOperation();
-    } else if (m_nStep == kStepRunChange) {
-        m_btnNext->setEnabled(false);
-        SetTitle(name + " (Final operation) ");
-        CreateLogPane();
+        SetTitle(name +
+                 (m_nOperation == kChangeRoot ? " (Final operation) " : " (final operation) "));
         FocusPage();
         RunOperation();
     }
+}
+
+CToolsDlg::Step CToolsDlg::NextStep() const {
+    if (m_nStep == Step::kChoose && m_nOperation == kChangeRoot) return Step::kPrepare;
+    return Step::kRun;
+}
+
+CToolsDlg::Step CToolsDlg::PreviousStep() const {
+    if (m_nStep == Step::kRun && m_nOperation == kChangeRoot) return Step::kPrepare;
+    return Step::kChoose;
 }
 
 void CToolsDlg::FocusPage() {
@@ -263,12 +300,12 @@ void CToolsDlg::RunOperation() {
 bool CToolsDlg::ValidateStep() {
     std::optional<zendra::Refusal> refusal;
     zendra::Job job = MakeJob();
-    if (m_nStep == kStepChoose) {
+    if (m_nStep == Step::kChoose) {
         m_nOperation = job.operation =
             static_cast<zendra::Operation>(m_pOperationCombo->currentIndex());
         refusal = m_engine.TakeFolder(job, ExpandHome(zendra::EditBytes(m_pInputEdit)));
         m_strFolder = job.folder;
-    } else if (m_nStep == kStepPrepare && m_nOperation == kChangeRoot) {
+    } else if (m_nStep == Step::kPrepare && m_nOperation == kChangeRoot) {
         refusal = m_engine.TakeNewRoot(job, zendra::EditBytes(m_pInputEdit));
         m_strNewRoot = job.newRoot;
     }
@@ -281,13 +318,13 @@ bool CToolsDlg::ValidateStep() {
 
 void CToolsDlg::OnNext() {
     if (ValidateStep()) {
-        ++m_nStep;
+        m_nStep = NextStep();
         ShowStep();
     }
 }
 
 void CToolsDlg::OnBack() {
-    --m_nStep;
+    m_nStep = PreviousStep();
     ShowStep();
 }
 
@@ -309,9 +346,11 @@ void CToolsDlg::OnBrowse() {
 
 void CToolsDlg::OnOperationCloseUp() {
     const int index = m_pOperationCombo->currentIndex();
-    if (index < 0 || index >= static_cast<int>(std::size(kDescriptions))) return;
+    if (index < 0 || index > static_cast<int>(kCleanTemporaries)) return;
     m_nOperation = static_cast<zendra::Operation>(index);
-    if (m_pDescription) m_pDescription->setText(QString::fromUtf8(kDescriptions[index]));
+    if (const char* description = zendra::OperationDescription(index);
+        description && m_pDescription)
+        m_pDescription->setText(QString::fromUtf8(description));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -419,21 +458,15 @@ zendra::Job CToolsDlg::MakeJob() const {
     return {m_nOperation, m_strFolder, m_strCurrentRoot, m_strNewRoot};
 }
 
-void CToolsDlg::TakeCounts(const zendra::Outcome& outcome) {
-    m_nDone += outcome.counts.done;
-    m_nSkipped += outcome.counts.skipped;
-    m_nErrors += outcome.counts.errors;
-}
-
 void CToolsDlg::ScanFolder(std::string path) {
     if (m_bStop) return;
     zendra::Job job = MakeJob();
     job.folder = std::move(path);
-    TakeCounts(m_engine.Run(job, *this));
+    m_engine.Run(job, *this);
 }
 
 void CToolsDlg::RewriteRootFile(std::string path) {
-    TakeCounts(m_engine.RewriteRootFile(MakeJob(), path, *this));
+    m_engine.RewriteRootFile(MakeJob(), path, *this);
 }
 
 std::string CToolsDlg::ReadFirstLine(std::string path) {
@@ -451,6 +484,12 @@ void CToolsDlg::OnFolder(std::string_view path) {
 }
 
 void CToolsDlg::OnVerdict(zendra::Verdict verdict, std::string_view path, const std::error_code&) {
+    // Counted as told, so that the counters follow the run.
+    if (verdict == zendra::Verdict::kError) {
+        ++m_nErrors;
+    } else {
+        ++(verdict == zendra::Verdict::kSkipped ? m_nSkipped : m_nDone);
+    }
     m_line.clear();
     zendra::texts::AppendVerdictLine(m_line, verdict, path);
     AppendLog(m_line);

@@ -1,8 +1,8 @@
 // The wizard dialog of ZendraDUZozova: the window, its pages and steps over the working-copy
 // engine, which it holds.
 //
-// tools_dlg.cpp holds the steps and the window; wizard_pages.cpp builds and tears down the pages
-// that wizard_pages.h describes.
+// tools_dlg.cpp holds the steps and the window. The dialog shows one page at a time, an object of
+// its own (operation_page.h, root_page.h, run_page.h) made from its table in wizard_pages.h.
 #pragma once
 
 #include <QDialog>
@@ -11,12 +11,13 @@
 
 #include <chrono>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "engine.h"
 #include "job.h"
+#include "page.h"
+#include "root_page.h"
 #include "wizard_pages.h"
 
 class QComboBox;
@@ -48,21 +49,16 @@ public:
     static constexpr int kIdBrowse = zendra::kIdBrowse;
     static constexpr int kIdStop = zendra::kIdStop;
 
-    // The steps. A change of root has three (choose, prepare, run), the cleanup two (choose,
-    // run); the step number alone does not tell which page step 1 shows.
-    enum Step {
-        kStepChoose = 0,
-        kStepPrepare = 1,     // a change of root: the Root page
-        kStepRunCleanup = 1,  // the cleanup: its run
-        kStepRunChange = 2,   // a change of root: its run
-    };
+    // The steps. A change of root goes through all three (choose, prepare, run); the cleanup
+    // goes from choosing straight to its run, and "<< Back" goes back the same way.
+    enum class Step { kChoose, kPrepare, kRun };
 
     // Heights of the header band and of the bottom band.
     static constexpr int kHeaderHeight = 80;
     static constexpr int kBottomBandHeight = 45;
 
     // Longest new root typed.
-    static constexpr int kMaxNewRootChars = 999;
+    static constexpr int kMaxNewRootChars = zendra::RootPage::kMaxNewRootChars;
 
     // The dialog works on disk, or on the system's file system when it is null.
     explicit CToolsDlg(QWidget* pParent = nullptr, zendra::Disk* disk = nullptr);
@@ -73,13 +69,8 @@ public:
     // Builds the window from its template and initialises it without running it.
     void Create();
 
-    // Attaches the button members to the template's buttons.
-    void DoDataExchange();
-    bool OnInitDialog();
-
-    // Pages.
+    // Deletes the page on show with its controls and empties m_pageControls.
     void DestroyPageControls();
-    void CreateLogPane();
 
     // Steps and navigation.
     void ShowStep();
@@ -98,6 +89,9 @@ public:
     QMenu* SystemMenu() const { return m_pSystemMenu; }
     // True from the start of a walk until it has returned, a confirmed stop notwithstanding.
     bool IsScanning() const { return m_bScanning; }
+    // The header's title font, and the text font of the window and of every page control.
+    const QFont& TitleFont() const { return *m_pTitleFont; }
+    const QFont& TextFont() const { return *m_pTextFont; }
 
     // The walk of a run over path, for the operation m_nOperation: one log line per folder and
     // per file acted on; m_nDone, m_nSkipped and m_nErrors count what it did.
@@ -135,25 +129,12 @@ public:
 
     // Names of the operations, by their index.
     std::vector<std::string> m_operations;
-    int m_nStep = kStepChoose;
+    Step m_nStep = Step::kChoose;
     int m_nNextCtrlId = 3000;
     std::string m_strTitle;
 
-    // Controls of the page on show, owned by the dialog, in registration order.
+    // Controls of the page on show in registration order; the page owns them.
     std::vector<QWidget*> m_pageControls;
-    std::unique_ptr<QFont> m_pTitleFont;
-    std::unique_ptr<QFont> m_pTextFont;
-    // The controls of the page on show that the steps use; null once their page is gone.
-    QComboBox* m_pOperationCombo = nullptr;
-    QLabel* m_pDescription = nullptr;
-    QLineEdit* m_pInputEdit = nullptr;
-    QPushButton* m_pBrowseButton = nullptr;
-    zendra::LogView* m_pLog = nullptr;
-    QPushButton* m_pStopButton = nullptr;
-    QPushButton* m_btnExit = nullptr;
-    QPushButton* m_btnBack = nullptr;
-    QPushButton* m_btnNext = nullptr;
-    QIcon m_hIcon;
 
 protected:
     void paintEvent(QPaintEvent* event) override;  // OnPaint
@@ -163,17 +144,23 @@ protected:
     void reject() override;
 
 private:
-    // Makes the controls of a page in table order and registers them in list order.
-    void BuildPage(std::span<const zendra::PageControl> page);
-    QWidget* MakeControl(const zendra::PageControl& control);
-    // Keeps a control made for its role and does what that role needs once it exists.
-    void TakeControl(zendra::PageControl::Role role, QWidget* control);
+    // Attaches the button members to the template's buttons.
+    void DoDataExchange();
+    bool OnInitDialog();
+
+    // What a page takes of the dialog.
+    zendra::PageHost Host();
+    // Shows page, whose controls the steps then reach through the members below.
+    void TakePage(std::unique_ptr<zendra::Page> page);
+    // Builds the Run page.
+    void CreateLogPane();
+    // The step that "Next >>" and "<< Back" lead to from the one on show.
+    Step NextStep() const;
+    Step PreviousStep() const;
     void SetTitle(std::string title);
     void RunOperation();
     // The job the members describe.
     zendra::Job MakeJob() const;
-    // Takes the counters of a run's outcome.
-    void TakeCounts(const zendra::Outcome& outcome);
 
     // What a run tells: its log lines go to the log pane.
     void OnFolder(std::string_view path) override;
@@ -188,9 +175,23 @@ private:
 
     zendra::Engine m_engine;
     std::string m_line;  // the log line being formed
+    std::unique_ptr<QFont> m_pTitleFont;
+    std::unique_ptr<QFont> m_pTextFont;
+    // The page on show, and those of its controls the steps use; null once their page is gone.
+    std::unique_ptr<zendra::Page> m_page;
+    QComboBox* m_pOperationCombo = nullptr;
+    QLabel* m_pDescription = nullptr;
+    QLineEdit* m_pInputEdit = nullptr;
+    QPushButton* m_pBrowseButton = nullptr;
+    zendra::LogView* m_pLog = nullptr;
+    QPushButton* m_pStopButton = nullptr;
+    QPushButton* m_btnExit = nullptr;
+    QPushButton* m_btnBack = nullptr;
+    QPushButton* m_btnNext = nullptr;
+    QIcon m_hIcon;
+
     std::unique_ptr<Ui::ZendraDUZozova> m_pTemplate;
     QMenu* m_pSystemMenu = nullptr;
-    QLineEdit* m_pCurrentRootEdit = nullptr;
     bool m_bScanning = false;
     std::chrono::steady_clock::time_point m_nextPump;
 };

@@ -15,7 +15,7 @@ namespace zendra {
 // in the control the text names (its buddy). The letters are none of the buttons' initials.
 struct PageControl {
     enum class Kind { kOperationList, kText, kEdit, kReadOnlyEdit, kButton, kLogPane };
-    // What the dialog keeps the control as, and what it does with it once it is made.
+    // What the page keeps the control as, for the dialog to reach it by.
     enum class Role {
         kNone,
         kOperationCombo,

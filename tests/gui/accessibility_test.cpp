@@ -30,10 +30,10 @@ TEST_F(AccessibilityTest, EveryControlOfEveryPageHasANameAndTheButtonsADescripti
     for (int id : {CToolsDlg::kIdBack, CToolsDlg::kIdNext, CToolsDlg::kIdExit})
         heard.push_back(Spoken(Ctl(*dlg, id)));
     listen();
-    Start(w, 0);
+    Start(w, CToolsDlg::kChangeRoot);
     listen();
     dlg->onPump = [&](int call) {
-        if (call == 1) heard.push_back(Spoken(dlg->m_pStopButton));
+        if (call == 1) heard.push_back(Spoken(Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop)));
     };
     Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();
     listen();

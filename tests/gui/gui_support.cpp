@@ -2,13 +2,50 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "zendra_prompts.h"
 
+void PrintTo(CToolsDlg::Step step, std::ostream* os) {
+    switch (step) {
+        case CToolsDlg::Step::kChoose:
+            *os << "Step::kChoose";
+            return;
+        case CToolsDlg::Step::kPrepare:
+            *os << "Step::kPrepare";
+            return;
+        case CToolsDlg::Step::kRun:
+            *os << "Step::kRun";
+            return;
+    }
+    *os << "Step(" << static_cast<int>(step) << ")";
+}
+
+void zendra::PrintTo(Operation operation, std::ostream* os) {
+    *os << (operation == Operation::kChangeRoot ? "kChangeRoot" : "kCleanTemporaries");
+}
+
 namespace zendra::test {
+
+QComboBox* OperationList(QWidget& dlg) {
+    return Ctl<QComboBox>(dlg, CToolsDlg::kIdOperationCombo);
+}
+
+QLabel* Description(QWidget& dlg) {
+    return Named<QLabel>(dlg, "Operation description");
+}
+
+QLineEdit* InputEdit(QWidget& dlg) {
+    if (QLineEdit* folder = Named<QLineEdit>(dlg, "Root folder")) return folder;
+    return Named<QLineEdit>(dlg, "New CVSROOT");
+}
+
+LogView* Log(QWidget& dlg) {
+    return Named<LogView>(dlg, "Log");
+}
 
 void HookedDlg::PumpEvents() {
     QCoreApplication::processEvents();
@@ -66,9 +103,9 @@ void GuiTest::TearDown() {
     Prompts::reset();
 }
 
-void GuiTest::Start(const std::string& folder, int operation) {
-    dlg->m_pOperationCombo->setCurrentIndex(operation);
-    dlg->m_pInputEdit->setText(Text(folder));
+void GuiTest::Start(const std::string& folder, zendra::Operation operation) {
+    OperationList(*dlg)->setCurrentIndex(static_cast<int>(operation));
+    InputEdit(*dlg)->setText(Text(folder));
     Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();
 }
 

@@ -11,11 +11,23 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "log_view.h"
 #include "test.h"
 #include "tools_dlg.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+// A step as a failed assertion names it.
+void PrintTo(CToolsDlg::Step step, std::ostream* os);
+namespace zendra {
+void PrintTo(Operation operation, std::ostream* os);
+}
 
 namespace zendra::test {
 
@@ -68,6 +80,33 @@ T* Ctl(QWidget& dlg, int id) {
     return dlg.findChild<T*>(QStringLiteral("ctl%1").arg(id), Qt::FindDirectChildrenOnly);
 }
 
+// The control of the page on show that a screen reader calls name and that is a T, or null when
+// there is not exactly one.
+template <typename T = QWidget>
+T* Named(QWidget& dlg, const char* name) {
+    T* found = nullptr;
+    for (T* control : dlg.findChildren<T*>(Qt::FindDirectChildrenOnly)) {
+        if (control->accessibleName() != QString::fromUtf8(name)) continue;
+        if (found) return nullptr;
+        found = control;
+    }
+    return found;
+}
+
+// The index of an operation in the operation list.
+inline int Index(Operation operation) {
+    return static_cast<int>(operation);
+}
+
+// The controls the steps use, found as a user or a screen reader finds them; null when the page
+// on show has none.
+QComboBox* OperationList(QWidget& dlg);
+QLabel* Description(QWidget& dlg);
+// The edit that takes what is typed: the folder on the Operation page, the new root on the Root
+// page.
+QLineEdit* InputEdit(QWidget& dlg);
+LogView* Log(QWidget& dlg);
+
 // The ids of the page's controls in list order.
 std::vector<int> PageIds(const CToolsDlg& dlg);
 
@@ -91,11 +130,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Types a folder into the Operation page, picks the operation and presses "Next >>".
-    void Start(const std::string& folder, int operation);
+    void Start(const std::string& folder, zendra::Operation operation);
 
     TempDir tmp;
     SortedDisk disk;
     std::unique_ptr<HookedDlg> dlg;
 };
+
+using Step = CToolsDlg::Step;
 
 }  // namespace zendra::test

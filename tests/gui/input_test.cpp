@@ -19,8 +19,8 @@ protected:
     // Gives the focus to the page's edit with a click, as the user does.
     void ClickIntoEdit() {
         QApplication::setActiveWindow(dlg.get());
-        QTest::mouseClick(dlg->m_pInputEdit, Qt::LeftButton);
-        ASSERT_EQ(QApplication::focusWidget(), dlg->m_pInputEdit);
+        QTest::mouseClick(InputEdit(*dlg), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), InputEdit(*dlg));
     }
 
     // Replaces the text of the focused edit by typing.
@@ -33,8 +33,8 @@ protected:
     void ExpectRefusedRoot(const char* what) {
         SCOPED_TRACE(what);
         ASSERT_NO_FATAL_FAILURE(ExpectOneErrorBox("You must define new CVSROOT"));
-        EXPECT_EQ(dlg->m_nStep, 1);
-        EXPECT_EQ(dlg->m_pLog, nullptr);
+        EXPECT_EQ(dlg->m_nStep, Step::kPrepare);
+        EXPECT_EQ(Log(*dlg), nullptr);
     }
 };
 
@@ -42,7 +42,7 @@ TEST_F(InputTest, ABlankNewRootIsRefusedOnThePageAndNothingIsWritten) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");
     WriteFile(w + "/sub/CVS/Root", "old\n");
-    Start(w, 0);
+    Start(w, CToolsDlg::kChangeRoot);
     const std::vector<int> ids = PageIds(*dlg);
     ClickIntoEdit();
 
@@ -54,10 +54,10 @@ TEST_F(InputTest, ABlankNewRootIsRefusedOnThePageAndNothingIsWritten) {
     TypeOver("   ");
     PressKey(Qt::Key_Return);
     ExpectRefusedRoot("blanks");
-    EXPECT_EQ(dlg->m_pInputEdit->text(), "   ");
+    EXPECT_EQ(InputEdit(*dlg)->text(), "   ");
 
     Prompts::reset();
-    dlg->m_pInputEdit->setText(" \t\v\f \t");
+    InputEdit(*dlg)->setText(" \t\v\f \t");
     PressKey(Qt::Key_Enter);
     ExpectRefusedRoot("white space");
 
@@ -72,7 +72,7 @@ TEST_F(InputTest, ARootThatCvsCannotUseIsRefusedOnThePageWithTheFormsAndNothingI
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", old + "\n");
     WriteFile(w + "/sub/CVS/Root", old + "\n");
-    Start(w, 0);
+    Start(w, CToolsDlg::kChangeRoot);
     const std::vector<int> ids = PageIds(*dlg);
     ClickIntoEdit();
 
@@ -87,10 +87,10 @@ TEST_F(InputTest, ARootThatCvsCannotUseIsRefusedOnThePageWithTheFormsAndNothingI
         "  [user@]host:/path\n"
         "  :local:/path or :fork:/path\n"
         "  /path"));
-    EXPECT_EQ(dlg->m_nStep, 1);
-    EXPECT_EQ(dlg->m_pLog, nullptr);
+    EXPECT_EQ(dlg->m_nStep, Step::kPrepare);
+    EXPECT_EQ(Log(*dlg), nullptr);
     EXPECT_EQ(PageIds(*dlg), ids);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), "foo bar");
+    EXPECT_EQ(InputEdit(*dlg)->text(), "foo bar");
 
     struct Case {
         const char* typed;
@@ -115,8 +115,8 @@ TEST_F(InputTest, ARootThatCvsCannotUseIsRefusedOnThePageWithTheFormsAndNothingI
             QStringLiteral("The new CVSROOT cannot be used by cvs: ") + c.why + ".\n\n"))
             << Prompts::shown()[0].text.toStdString();
         EXPECT_EQ(Prompts::shown()[0].caption, "error");
-        EXPECT_EQ(dlg->m_nStep, 1);
-        EXPECT_EQ(dlg->m_pInputEdit->text(), c.typed);
+        EXPECT_EQ(dlg->m_nStep, Step::kPrepare);
+        EXPECT_EQ(InputEdit(*dlg)->text(), c.typed);
     }
 
     EXPECT_EQ(dlg->m_strNewRoot, old);
@@ -128,7 +128,7 @@ TEST_F(InputTest, ARootThatCvsCannotUseIsRefusedOnThePageWithTheFormsAndNothingI
     TypeOver(":pserver:anon@new.example.org:2401/srv/cvs");
     PressKey(Qt::Key_Return);
     EXPECT_TRUE(Prompts::shown().empty());
-    ASSERT_EQ(dlg->m_nStep, 2);
+    ASSERT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), ":pserver:anon@new.example.org:2401/srv/cvs");
 }
 
@@ -137,15 +137,15 @@ TEST_F(InputTest, ACurrentRootThatCvsCannotUseIsShownAndReplacedAsItIs) {
     WriteFile(w + "/CVS/Root", "old junk\n");
     WriteFile(w + "/sub/CVS/Root", "old junk\r\n");
     WriteFile(w + "/other/CVS/Root", "old\n");
-    Start(w, 0);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), "old junk");
+    Start(w, CToolsDlg::kChangeRoot);
+    EXPECT_EQ(InputEdit(*dlg)->text(), "old junk");
     EXPECT_EQ(dlg->m_strCurrentRoot, "old junk\n");
 
     ClickIntoEdit();
     TypeOver("/srv/cvs");
     PressKey(Qt::Key_Return);
     EXPECT_TRUE(Prompts::shown().empty());
-    ASSERT_EQ(dlg->m_nStep, 2);
+    ASSERT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/srv/cvs");
     EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), "/srv/cvs");
     EXPECT_EQ(ReadFile(w + "/other/CVS/Root"), "old\n");
@@ -155,13 +155,13 @@ TEST_F(InputTest, TheNewRootIsTakenWithoutItsLeadingAndTrailingWhiteSpace) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", " old \n");
     WriteFile(w + "/sub/CVS/Root", " old \n");
-    Start(w, 0);
+    Start(w, CToolsDlg::kChangeRoot);
     ClickIntoEdit();
     TypeOver("  :ext:anna@host:/cvs  ");
     PressKey(Qt::Key_Return);
 
     EXPECT_TRUE(Prompts::shown().empty());
-    ASSERT_EQ(dlg->m_nStep, 2);
+    ASSERT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_EQ(dlg->m_strNewRoot, ":ext:anna@host:/cvs");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:anna@host:/cvs");
     EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), ":ext:anna@host:/cvs");
@@ -173,17 +173,17 @@ TEST_F(InputTest, ARootThatIsNotUtf8IsShownWholeAndWrittenBackByteForByte) {
     WriteFile(w + "/CVS/Root", kLatin1Root + "\n");
     WriteFile(w + "/sub/CVS/Root", kLatin1Root + "\r\n");
     WriteFile(w + "/other/CVS/Root", utf8Spelling);
-    Start(w, 0);
+    Start(w, CToolsDlg::kChangeRoot);
 
     const QString shown = QStringLiteral(u":local:/home/jos\u00e9/cvs");
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->m_pageControls[1]->objectName().mid(3).toInt())->text(),
               shown);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), shown);
+    EXPECT_EQ(InputEdit(*dlg)->text(), shown);
     EXPECT_EQ(dlg->m_strNewRoot, kLatin1Root);
 
     ClickIntoEdit();
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->m_nStep, 2);
+    ASSERT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_EQ(dlg->m_strNewRoot, kLatin1Root);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), kLatin1Root);
     EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), kLatin1Root);
@@ -194,9 +194,9 @@ TEST_F(InputTest, ARootThatIsNotUtf8IsShownWholeAndWrittenBackByteForByte) {
 TEST_F(InputTest, AnEditedRootThatIsNotUtf8KeepsTheBytesTheUserLeftAlone) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", kLatin1Root + "\n");
-    Start(w, 0);
+    Start(w, CToolsDlg::kChangeRoot);
     ClickIntoEdit();
-    QLineEdit* edit = dlg->m_pInputEdit;
+    QLineEdit* edit = InputEdit(*dlg);
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClicks(edit, "2");
     QTest::keyClick(edit, Qt::Key_Home);
@@ -205,7 +205,7 @@ TEST_F(InputTest, AnEditedRootThatIsNotUtf8KeepsTheBytesTheUserLeftAlone) {
     QTest::keyClicks(edit, ":ext:host");
     PressKey(Qt::Key_Return);
 
-    ASSERT_EQ(dlg->m_nStep, 2);
+    ASSERT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:host/home/jos\xE9/cvs2");
 }
 
@@ -218,30 +218,30 @@ TEST_F(InputTest, AFolderNameThatIsNotUtf8IsTakenBackAsTheSameBytes) {
     // The Operation page as "<< Back" shows it after that folder was taken.
     dlg->m_strFolder = folder;
     dlg->ShowStep();
-    EXPECT_EQ(dlg->m_pInputEdit->text(), shown);
+    EXPECT_EQ(InputEdit(*dlg)->text(), shown);
     ClickIntoEdit();
     PressKey(Qt::Key_Return);
     EXPECT_TRUE(Prompts::shown().empty());
-    ASSERT_EQ(dlg->m_nStep, 1);
+    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
     EXPECT_EQ(dlg->m_strFolder, folder);
     EXPECT_EQ(dlg->m_strCurrentRoot, "first\n");
 
     QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack), Qt::LeftButton);
-    ASSERT_EQ(dlg->m_nStep, 0);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), shown);
+    ASSERT_EQ(dlg->m_nStep, Step::kChoose);
+    EXPECT_EQ(InputEdit(*dlg)->text(), shown);
     ClickIntoEdit();
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->m_nStep, 1);
+    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
     EXPECT_EQ(dlg->m_strFolder, folder);
 
     // Edited: what the user left alone keeps its bytes.
     QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack), Qt::LeftButton);
     ClickIntoEdit();
-    QTest::keyClick(dlg->m_pInputEdit, Qt::Key_End);
-    QTest::keyClicks(dlg->m_pInputEdit, "-2");
+    QTest::keyClick(InputEdit(*dlg), Qt::Key_End);
+    QTest::keyClicks(InputEdit(*dlg), "-2");
     PressKey(Qt::Key_Return);
     EXPECT_TRUE(Prompts::shown().empty());
-    ASSERT_EQ(dlg->m_nStep, 1);
+    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
     EXPECT_EQ(dlg->m_strFolder, folder + "-2");
     EXPECT_EQ(dlg->m_strCurrentRoot, "second\n");
 }
@@ -253,18 +253,18 @@ TEST_F(InputTest, ALeadingTildeInTheFolderStandsForTheHomeFolder) {
     struct Case {
         std::string home;  // HOME
         std::string typed;
-        int operation;
+        zendra::Operation operation;
         std::string folder;  // as taken
-        int step;            // where "Next >>" leads
+        Step step;           // where "Next >>" leads
     } cases[] = {
-        {home, "~/wc/proj", 0, home + "/wc/proj", 1},
-        {home, "~/wc/proj//", 0, home + "/wc/proj", 1},
-        {home + "/", "~/wc/proj", 0, home + "/wc/proj", 1},
-        {home, "~", 1, home, 1},
-        {home, "~/", 1, home, 1},
+        {home, "~/wc/proj", CToolsDlg::kChangeRoot, home + "/wc/proj", Step::kPrepare},
+        {home, "~/wc/proj//", CToolsDlg::kChangeRoot, home + "/wc/proj", Step::kPrepare},
+        {home + "/", "~/wc/proj", CToolsDlg::kChangeRoot, home + "/wc/proj", Step::kPrepare},
+        {home, "~", CToolsDlg::kCleanTemporaries, home, Step::kRun},
+        {home, "~/", CToolsDlg::kCleanTemporaries, home, Step::kRun},
         // Only a "~" that begins the text, alone or before a separator.
-        {home, "~wc/proj", 1, "~wc/proj", 0},
-        {home, tmp / "~", 1, tmp / "~", 1},
+        {home, "~wc/proj", CToolsDlg::kCleanTemporaries, "~wc/proj", Step::kChoose},
+        {home, tmp / "~", CToolsDlg::kCleanTemporaries, tmp / "~", Step::kRun},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.home + " " + c.typed);
@@ -274,20 +274,20 @@ TEST_F(InputTest, ALeadingTildeInTheFolderStandsForTheHomeFolder) {
         Start(c.typed, c.operation);
         EXPECT_EQ(dlg->m_strFolder, c.folder);
         EXPECT_EQ(dlg->m_nStep, c.step);
-        if (c.step == 0) {
+        if (c.step == Step::kChoose) {
             EXPECT_EQ(Prompts::shown().at(0).text.toStdString(),
                       "You specifiy not existing folder, please change it:\n" + c.typed);
         }
-        if (c.operation == 0) {
+        if (c.operation == CToolsDlg::kChangeRoot) {
             EXPECT_EQ(dlg->m_strCurrentRoot, "old\n");
         }
-        while (dlg->m_nStep > 0)
+        while (dlg->m_nStep != Step::kChoose)
             Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack)->click();
     }
 
     // The folder picker opens there too.
     const EnvVar homeVar("HOME", home);
-    dlg->m_pInputEdit->setText("~/wc");
+    InputEdit(*dlg)->setText("~/wc");
     Prompts::setNextFolder(QString());
     Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse)->click();
     EXPECT_EQ(Prompts::pickerStarts().back().toStdString(), home + "/wc");
@@ -300,7 +300,7 @@ TEST_F(InputTest, ThePickerOpensAtTheTypedFolderElseAtTheDesktopElseAtHome) {
     const EnvVar configVar("XDG_CONFIG_HOME", home + "/.config");
     QApplication::setActiveWindow(dlg.get());
     auto startFor = [&](const std::string& typed) {
-        dlg->m_pInputEdit->setText(Text(typed));
+        InputEdit(*dlg)->setText(Text(typed));
         Prompts::setNextFolder(QString());
         QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse), Qt::LeftButton);
         return Prompts::pickerStarts().empty() ? std::string("(none)")
@@ -326,7 +326,7 @@ TEST_F(InputTest, ThePickerOpensAtTheTypedFolderElseAtTheDesktopElseAtHome) {
     EXPECT_EQ(startFor(""), home + "/Bureau");
 
     EXPECT_EQ(Prompts::pickerStarts().size(), Prompts::pickerTitles().size());
-    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
     EXPECT_TRUE(Prompts::shown().empty());
 }
 

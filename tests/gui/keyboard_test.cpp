@@ -58,8 +58,8 @@ protected:
     std::string ChooseCleanup() {
         std::string t = tmp / "tree";
         WriteFile(t + "/.#.a", "x");
-        dlg->m_pOperationCombo->setCurrentIndex(1);
-        dlg->m_pInputEdit->setText(Text(t));
+        OperationList(*dlg)->setCurrentIndex(Index(CToolsDlg::kCleanTemporaries));
+        InputEdit(*dlg)->setText(Text(t));
         return t;
     }
 
@@ -67,8 +67,8 @@ protected:
     std::string ShowRootPage() {
         std::string w = tmp / "wc";
         WriteFile(w + "/CVS/Root", "old\n");
-        Start(w, 0);
-        EXPECT_EQ(dlg->m_nStep, 1);
+        Start(w, CToolsDlg::kChangeRoot);
+        EXPECT_EQ(dlg->m_nStep, Step::kPrepare);
         return w;
     }
 };
@@ -81,7 +81,7 @@ TEST_P(KeyTest, ExitOnTheOperationPageAsksBeforeAnythingIsDone) {
     ExpectDefaultFollowsFocus(*dlg);
 
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
-    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
     EXPECT_TRUE(Exists(t + "/.#.a"));
     EXPECT_TRUE(dlg->isVisible());
 
@@ -103,8 +103,8 @@ TEST_P(KeyTest, BrowseFocusedByAClickOpensThePickerAgain) {
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_EQ(Prompts::pickerTitles().size(), 2u);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), "/some/where");
-    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(InputEdit(*dlg)->text(), "/some/where");
+    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
     EXPECT_TRUE(Prompts::shown().empty());
 }
 
@@ -113,41 +113,41 @@ TEST_P(KeyTest, NextOnTheOperationPageStartsTheCleanup) {
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdNext));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    EXPECT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_FALSE(Exists(t + "/.#.a"));
 }
 
 TEST_P(KeyTest, BackOnTheRootPageGoesBackWithoutChangingTheRoot) {
     const std::string w = ShowRootPage();
-    dlg->m_pInputEdit->setText("/new");
+    InputEdit(*dlg)->setText("/new");
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
     EXPECT_TRUE(Prompts::shown().empty());
 }
 
 TEST_P(KeyTest, NextOnTheRootPageChangesTheRoot) {
     const std::string w = ShowRootPage();
-    dlg->m_pInputEdit->setText("/new");
+    InputEdit(*dlg)->setText("/new");
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdNext));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    EXPECT_EQ(dlg->m_nStep, 2);
+    EXPECT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
 }
 
 TEST_P(KeyTest, ExitOnTheRootPageAsksAndNoLeavesTheRootAsItWas) {
     const std::string w = ShowRootPage();
-    dlg->m_pInputEdit->setText("/new");
+    InputEdit(*dlg)->setText("/new");
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdExit));
     Prompts::setNextAnswer(QMessageBox::No);
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
-    EXPECT_EQ(dlg->m_nStep, 1);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), "/new");
+    EXPECT_EQ(dlg->m_nStep, Step::kPrepare);
+    EXPECT_EQ(InputEdit(*dlg)->text(), "/new");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
 }
 
@@ -169,7 +169,7 @@ TEST_P(KeyTest, StopFocusedByAClickAsksAgainAndEndsTheRun) {
         ExpectDefaultFollowsFocus(*dlg);
         EXPECT_TRUE(dlg->m_bStop);
     };
-    Start(t, 1);
+    Start(t, CToolsDlg::kCleanTemporaries);
 
     EXPECT_TRUE(focused);
     ExpectDefaultFollowsFocus(*dlg);
@@ -184,20 +184,20 @@ TEST_P(KeyTest, BackAndExitAfterARunPressTheFocusedOne) {
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdNext));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    ASSERT_EQ(dlg->m_nStep, 1);
+    ASSERT_EQ(dlg->m_nStep, Step::kRun);
 
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdExit));
     Prompts::setNextAnswer(QMessageBox::No);
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
-    EXPECT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_nStep, Step::kRun);
 
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    EXPECT_EQ(dlg->m_nStep, 0);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), Text(t));
+    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
+    EXPECT_EQ(InputEdit(*dlg)->text(), Text(t));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyTest,
@@ -221,23 +221,23 @@ TEST_F(KeyboardTest, AFocusedButtonIsTheDefaultOnlyWhileItHasTheFocus) {
     QTest::mouseClick(Button(*dlg, CToolsDlg::kIdBrowse), Qt::LeftButton);
     EXPECT_TRUE(Button(*dlg, CToolsDlg::kIdBrowse)->isDefault());
     EXPECT_FALSE(next->isDefault());
-    QTest::mouseClick(dlg->m_pInputEdit, Qt::LeftButton);
-    ASSERT_EQ(QApplication::focusWidget(), dlg->m_pInputEdit);
+    QTest::mouseClick(InputEdit(*dlg), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), InputEdit(*dlg));
     EXPECT_TRUE(next->isDefault());
     EXPECT_FALSE(Button(*dlg, CToolsDlg::kIdBrowse)->isDefault());
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->m_nStep, 1);
+    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
 
     // "<< Back" reached by Tab, then the new-root edit, clicked.
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
     EXPECT_TRUE(Button(*dlg, CToolsDlg::kIdBack)->isDefault());
     EXPECT_FALSE(next->isDefault());
-    QTest::mouseClick(dlg->m_pInputEdit, Qt::LeftButton);
+    QTest::mouseClick(InputEdit(*dlg), Qt::LeftButton);
     EXPECT_TRUE(next->isDefault());
     EXPECT_FALSE(Button(*dlg, CToolsDlg::kIdBack)->isDefault());
-    dlg->m_pInputEdit->setText("/new");
+    InputEdit(*dlg)->setText("/new");
     PressKey(Qt::Key_Enter);
-    EXPECT_EQ(dlg->m_nStep, 2);
+    EXPECT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
     EXPECT_TRUE(Prompts::shown().empty());
 }
@@ -276,18 +276,18 @@ protected:
 TEST_F(KeyboardAloneTest, EachPageOpensWithTheFocusInItsFirstControl) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", ":pserver:old@host:/cvs\n");
-    EXPECT_EQ(Focused(), dlg->m_pOperationCombo);
+    EXPECT_EQ(Focused(), OperationList(*dlg));
 
-    ASSERT_TRUE(TabToWidget(dlg->m_pInputEdit));
+    ASSERT_TRUE(TabToWidget(InputEdit(*dlg)));
     Type(w);
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->m_nStep, 1);
+    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
     // The new root, selected: what is typed replaces it.
-    EXPECT_EQ(Focused(), dlg->m_pInputEdit);
-    EXPECT_EQ(dlg->m_pInputEdit->selectedText(), ":pserver:old@host:/cvs");
+    EXPECT_EQ(Focused(), InputEdit(*dlg));
+    EXPECT_EQ(InputEdit(*dlg)->selectedText(), ":pserver:old@host:/cvs");
     ExpectDefaultFollowsFocus(*dlg);
     Type(":ext:me@new:/cvs");
-    EXPECT_EQ(dlg->m_pInputEdit->text(), ":ext:me@new:/cvs");
+    EXPECT_EQ(InputEdit(*dlg)->text(), ":ext:me@new:/cvs");
 
     // Back to the Operation page, by the keyboard too.
     QTest::keyClick(Focused(), Qt::Key_Backtab, Qt::ShiftModifier);  // "Exit"
@@ -295,8 +295,8 @@ TEST_F(KeyboardAloneTest, EachPageOpensWithTheFocusInItsFirstControl) {
     QTest::keyClick(Focused(), Qt::Key_Backtab, Qt::ShiftModifier);  // "<< Back"
     ASSERT_EQ(Focused(), Button(*dlg, CToolsDlg::kIdBack));
     PressKey(Qt::Key_Space);
-    ASSERT_EQ(dlg->m_nStep, 0);
-    EXPECT_EQ(Focused(), dlg->m_pOperationCombo);
+    ASSERT_EQ(dlg->m_nStep, Step::kChoose);
+    EXPECT_EQ(Focused(), OperationList(*dlg));
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_TRUE(Prompts::shown().empty());
 }
@@ -321,16 +321,16 @@ TEST_F(KeyboardAloneTest, TheTextsMnemonicsLeadToTheControlsTheyName) {
 
     const QString folder = mnemonicOf(3001);
     press(folder);
-    EXPECT_EQ(Focused(), dlg->m_pInputEdit);
+    EXPECT_EQ(Focused(), InputEdit(*dlg));
     Type(w);
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->m_nStep, 1);
+    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
 
     const QString current = mnemonicOf(3003), newRoot = mnemonicOf(3005);
     press(current);
     EXPECT_EQ(Focused(), Ctl(*dlg, 3004));
     press(newRoot);
-    EXPECT_EQ(Focused(), dlg->m_pInputEdit);
+    EXPECT_EQ(Focused(), InputEdit(*dlg));
     EXPECT_EQ(letters.size(), 7u);
 }
 
@@ -341,33 +341,33 @@ TEST_F(KeyboardAloneTest, AChangeOfCvsrootFromStartToEnd) {
     WriteFile(w + "/other/CVS/Root", ":local:/elsewhere\n");
 
     // The operation list opens on "Change CVSROOT (server binding)"; Tab, the folder, Enter.
-    ASSERT_EQ(Focused(), dlg->m_pOperationCombo);
-    ASSERT_EQ(dlg->m_pOperationCombo->currentIndex(), 0);
+    ASSERT_EQ(Focused(), OperationList(*dlg));
+    ASSERT_EQ(OperationList(*dlg)->currentIndex(), Index(CToolsDlg::kChangeRoot));
     QTest::keyClick(Focused(), Qt::Key_Tab);
     Type(w);
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->m_nStep, 1);
+    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
 
     // The new root typed over the old one, Enter: the change runs.
     Type(":ext:me@new.example.org:/srv/cvs");
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->m_nStep, 2);
+    ASSERT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:me@new.example.org:/srv/cvs");
     EXPECT_EQ(ReadFile(w + "/lib/CVS/Root"), ":ext:me@new.example.org:/srv/cvs");
     EXPECT_EQ(ReadFile(w + "/other/CVS/Root"), ":local:/elsewhere\n");
     const std::string end = ChangeSummary(2, 1, 0);
-    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - end.size()), end);
+    EXPECT_EQ(Log(*dlg)->text().substr(Log(*dlg)->text().size() - end.size()), end);
 
     // The log has the focus, and the keys scroll it; Enter there does nothing.
-    EXPECT_EQ(Focused(), dlg->m_pLog);
+    EXPECT_EQ(Focused(), Log(*dlg));
     PressKey(Qt::Key_Return);
-    EXPECT_EQ(dlg->m_nStep, 2);
+    EXPECT_EQ(dlg->m_nStep, Step::kRun);
 
     // "<< Back" shows the root as written; then out through "Exit".
     ASSERT_TRUE(TabToWidget(Button(*dlg, CToolsDlg::kIdBack)));
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->m_nStep, 1);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), ":ext:me@new.example.org:/srv/cvs");
+    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
+    EXPECT_EQ(InputEdit(*dlg)->text(), ":ext:me@new.example.org:/srv/cvs");
     ASSERT_TRUE(TabToWidget(Button(*dlg, CToolsDlg::kIdExit)));
     Prompts::setNextAnswer(QMessageBox::Yes);
     PressKey(Qt::Key_Return);
@@ -382,24 +382,24 @@ TEST_F(KeyboardAloneTest, ACleanupFromStartToEnd) {
 
     // Down on the list chooses the cleanup, and its description shows.
     QTest::keyClick(Focused(), Qt::Key_Down);
-    ASSERT_EQ(dlg->m_pOperationCombo->currentIndex(), 1);
-    EXPECT_TRUE(dlg->m_pDescription->text().startsWith("    Deleting some unnecessary"));
+    ASSERT_EQ(OperationList(*dlg)->currentIndex(), Index(CToolsDlg::kCleanTemporaries));
+    EXPECT_TRUE(Description(*dlg)->text().startsWith("    Deleting some unnecessary"));
     QTest::keyClick(Focused(), Qt::Key_Tab);
     Type(t);
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->m_nStep, 1);
+    ASSERT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_EQ(ListTree(t), (std::vector<std::string>{"sub/", "sub/keep.c"}));
-    EXPECT_EQ(Focused(), dlg->m_pLog);
+    EXPECT_EQ(Focused(), Log(*dlg));
 
     // Back, and Enter runs it again: "Next >>" is the default once more.
     ASSERT_TRUE(TabToWidget(Button(*dlg, CToolsDlg::kIdBack)));
     PressKey(Qt::Key_Space);
-    ASSERT_EQ(dlg->m_nStep, 0);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), Text(t));
+    ASSERT_EQ(dlg->m_nStep, Step::kChoose);
+    EXPECT_EQ(InputEdit(*dlg)->text(), Text(t));
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->m_nStep, 1);
+    ASSERT_EQ(dlg->m_nStep, Step::kRun);
     const std::string end = CleanSummary(0, 0);
-    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - end.size()), end);
+    EXPECT_EQ(Log(*dlg)->text().substr(Log(*dlg)->text().size() - end.size()), end);
 
     QTest::keyClick(Focused(), Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(Focused(), Button(*dlg, CToolsDlg::kIdExit));
@@ -412,7 +412,7 @@ TEST_F(KeyboardAloneTest, ACleanupFromStartToEnd) {
 TEST_F(KeyboardAloneTest, AfterNoToQuitEnterInTheFolderEditPressesNext) {
     const std::string t = tmp / "tree";
     WriteFile(t + "/.#.a", "x");
-    dlg->m_pOperationCombo->setCurrentIndex(1);
+    OperationList(*dlg)->setCurrentIndex(Index(CToolsDlg::kCleanTemporaries));
     auto askAndAnswerNo = [&] {
         ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdExit));
         Prompts::setNextAnswer(QMessageBox::No);
@@ -424,9 +424,9 @@ TEST_F(KeyboardAloneTest, AfterNoToQuitEnterInTheFolderEditPressesNext) {
     // has the focus when the window gets it back.
     askAndAnswerNo();
     QApplication::setActiveWindow(nullptr);
-    QTest::mouseClick(dlg->m_pInputEdit, Qt::LeftButton);
+    QTest::mouseClick(InputEdit(*dlg), Qt::LeftButton);
     QApplication::setActiveWindow(dlg.get());
-    ASSERT_EQ(Focused(), dlg->m_pInputEdit);
+    ASSERT_EQ(Focused(), InputEdit(*dlg));
     ExpectDefaultFollowsFocus(*dlg);
     Prompts::setNextAnswer(QMessageBox::Ok);
     PressKey(Qt::Key_Return);
@@ -437,12 +437,12 @@ TEST_F(KeyboardAloneTest, AfterNoToQuitEnterInTheFolderEditPressesNext) {
     Prompts::reset();
     askAndAnswerNo();
     QTest::keyClick(Focused(), Qt::Key_F, Qt::AltModifier);
-    ASSERT_EQ(Focused(), dlg->m_pInputEdit);
+    ASSERT_EQ(Focused(), InputEdit(*dlg));
     ExpectDefaultFollowsFocus(*dlg);
     Type(t);
     PressKey(Qt::Key_Return);
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
-    EXPECT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_FALSE(Exists(t + "/.#.a"));
 }
 
@@ -451,27 +451,31 @@ TEST_F(KeyboardAloneTest, AfterBackFromAFinishedRunEnterPressesNextNotExit) {
     WriteFile(w + "/CVS/Root", "/old\n");
     WriteFile(w + "/.#.a", "x");
     struct Case {
-        int operation, runStep;
-    } cases[] = {{1, 1}, {0, 2}};
+        zendra::Operation operation;
+        Step backTo;  // where "<< Back" leads from the run
+    } cases[] = {
+        {CToolsDlg::kCleanTemporaries, Step::kChoose},
+        {CToolsDlg::kChangeRoot, Step::kPrepare},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.operation);
+        SCOPED_TRACE(Index(c.operation));
         Prompts::reset();
         Start(w, c.operation);
-        if (c.operation == 0) Button(*dlg, CToolsDlg::kIdNext)->click();
-        ASSERT_EQ(dlg->m_nStep, c.runStep);
+        if (c.operation == CToolsDlg::kChangeRoot) Button(*dlg, CToolsDlg::kIdNext)->click();
+        ASSERT_EQ(dlg->m_nStep, Step::kRun);
         QApplication::setActiveWindow(dlg.get());
 
         ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
         PressKey(Qt::Key_Return);
-        ASSERT_EQ(dlg->m_nStep, c.runStep - 1);
+        ASSERT_EQ(dlg->m_nStep, c.backTo);
         EXPECT_NE(Focused(), Button(*dlg, CToolsDlg::kIdExit));
         EXPECT_TRUE(Button(*dlg, CToolsDlg::kIdNext)->isDefault());
         ExpectDefaultFollowsFocus(*dlg);
         PressKey(Qt::Key_Return);
-        EXPECT_EQ(dlg->m_nStep, c.runStep);
+        EXPECT_EQ(dlg->m_nStep, Step::kRun);
         EXPECT_TRUE(Prompts::shown().empty()) << Shown().front().toStdString();
         // Back to the Operation page for the next case.
-        while (dlg->m_nStep > 0)
+        while (dlg->m_nStep != Step::kChoose)
             Button(*dlg, CToolsDlg::kIdBack)->click();
     }
 }

@@ -50,7 +50,7 @@ void ExpectControl(CToolsDlg& dlg, const ControlRow& row) {
     QWidget* control = Ctl(dlg, row.id);
     ASSERT_NE(control, nullptr);
     EXPECT_TRUE(control->isVisible());
-    EXPECT_EQ(control->font().pixelSize(), dlg.m_pTextFont->pixelSize());
+    EXPECT_EQ(control->font().pixelSize(), dlg.TextFont().pixelSize());
     EXPECT_FALSE(control->font().bold());
     if (row.kind == Kind::Combo) {
         // The table's height includes the drop-down list; the field is as high as it needs.
@@ -131,29 +131,29 @@ TEST_F(PageTest, FirstOperationPageIsBuiltAsTheTableSays) {
         ExpectControl(*dlg, row);
 
     EXPECT_EQ(PageIds(*dlg), (std::vector<int>{1004, 3000, 3001, 3002, 1008}));
-    EXPECT_EQ(dlg->m_pOperationCombo, Ctl(*dlg, 1004));
-    EXPECT_EQ(dlg->m_pDescription, Ctl(*dlg, 3000));
-    EXPECT_EQ(dlg->m_pInputEdit, Ctl(*dlg, 3002));
-    EXPECT_EQ(dlg->m_pBrowseButton, Ctl(*dlg, 1008));
+    EXPECT_EQ(OperationList(*dlg), Ctl(*dlg, 1004));
+    EXPECT_EQ(Description(*dlg), Ctl(*dlg, 3000));
+    EXPECT_EQ(InputEdit(*dlg), Ctl(*dlg, 3002));
+    EXPECT_EQ(Named<QPushButton>(*dlg, "Browse"), Ctl(*dlg, 1008));
     EXPECT_EQ(dlg->m_nNextCtrlId, 3003);
 
-    QComboBox* combo = dlg->m_pOperationCombo;
+    QComboBox* combo = OperationList(*dlg);
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(0), "Change CVSROOT (server binding)");
     EXPECT_EQ(combo->itemText(1), "Clean unnecessary temporary files");
-    EXPECT_EQ(combo->currentIndex(), 0);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), "");
+    EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kChangeRoot));
+    EXPECT_EQ(InputEdit(*dlg)->text(), "");
 
     EXPECT_EQ(dlg->m_strTitle, "Choose operation");
     EXPECT_EQ(ButtonStates(*dlg), "0 1 1");
-    EXPECT_EQ(dlg->m_nStep, 0);
-    EXPECT_EQ(dlg->m_nOperation, 0);
+    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->m_nOperation, CToolsDlg::kChangeRoot);
     EXPECT_TRUE(dlg->m_bStop);
 }
 
 TEST_F(PageTest, RootPageShowsTheRootTrimmedAndKeepsItAsRead) {
     const std::string wc = MakeWorkingCopy(tmp, " :pserver:anna@host:/cvs \t\r\n");
-    Start(wc, 0);
+    Start(wc, CToolsDlg::kChangeRoot);
 
     const ControlRow rows[] = {
         {3003, Kind::Label, {10, 105, 180, 20}, "Current CVSROOT: "},
@@ -164,10 +164,10 @@ TEST_F(PageTest, RootPageShowsTheRootTrimmedAndKeepsItAsRead) {
     for (const ControlRow& row : rows)
         ExpectControl(*dlg, row);
     EXPECT_EQ(PageIds(*dlg), (std::vector<int>{3003, 3004, 3006, 3005}));
-    EXPECT_EQ(dlg->m_pInputEdit, Ctl(*dlg, 3006));
+    EXPECT_EQ(InputEdit(*dlg), Ctl(*dlg, 3006));
 
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, 3004)->text(), " :pserver:anna@host:/cvs");
-    EXPECT_EQ(dlg->m_pInputEdit->text(), " :pserver:anna@host:/cvs");
+    EXPECT_EQ(InputEdit(*dlg)->text(), " :pserver:anna@host:/cvs");
     EXPECT_EQ(dlg->m_strCurrentRoot, " :pserver:anna@host:/cvs \t\n");
     EXPECT_EQ(dlg->m_strNewRoot, " :pserver:anna@host:/cvs");
     EXPECT_EQ(dlg->m_strTitle, "Change CVSROOT (server binding) (prepare)");
@@ -187,7 +187,7 @@ TEST_F(PageTest, EveryRebuiltPageTakesNewIdsAndNothingOfAnEarlierPageSurvives) {
     };
 
     snapshot();
-    Start(wc + "//", 0);
+    Start(wc + "//", CToolsDlg::kChangeRoot);
     expectGone();
     EXPECT_EQ(PageIds(*dlg), (std::vector<int>{3003, 3004, 3006, 3005}));
 
@@ -196,11 +196,11 @@ TEST_F(PageTest, EveryRebuiltPageTakesNewIdsAndNothingOfAnEarlierPageSurvives) {
     expectGone();
     EXPECT_EQ(PageIds(*dlg), (std::vector<int>{1004, 3007, 3008, 3009, 1008}));
     // The page shows what was taken: the folder without its trailing separators.
-    EXPECT_EQ(dlg->m_pInputEdit->text(), Text(wc));
-    EXPECT_EQ(dlg->m_pOperationCombo->currentIndex(), 0);
+    EXPECT_EQ(InputEdit(*dlg)->text(), Text(wc));
+    EXPECT_EQ(OperationList(*dlg)->currentIndex(), Index(CToolsDlg::kChangeRoot));
 
     snapshot();
-    Start(wc, 1);
+    Start(wc, CToolsDlg::kCleanTemporaries);
     expectGone();
     EXPECT_EQ(PageIds(*dlg), (std::vector<int>{3010}));
 
@@ -209,21 +209,21 @@ TEST_F(PageTest, EveryRebuiltPageTakesNewIdsAndNothingOfAnEarlierPageSurvives) {
     expectGone();
     EXPECT_EQ(PageIds(*dlg), (std::vector<int>{1004, 3011, 3012, 3013, 1008}));
     // The operation chosen last, with its description.
-    EXPECT_EQ(dlg->m_pOperationCombo->currentIndex(), 1);
-    EXPECT_EQ(dlg->m_pDescription->text(), kDescription1);
+    EXPECT_EQ(OperationList(*dlg)->currentIndex(), Index(CToolsDlg::kCleanTemporaries));
+    EXPECT_EQ(Description(*dlg)->text(), kDescription1);
 }
 
 TEST_F(PageTest, RunPageKeepsItsLogAfterTheRunAndEachRunGetsANewOne) {
     MakeDirs(tmp / "tree");
-    Start(tmp / "tree", 1);
+    Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
 
     ASSERT_EQ(PageIds(*dlg), (std::vector<int>{3003}));
     auto* log = Ctl<LogView>(*dlg, 3003);
     ASSERT_NE(log, nullptr);
-    EXPECT_EQ(log, dlg->m_pLog);
+    EXPECT_EQ(log, Log(*dlg));
     EXPECT_EQ(log->geometry(), QRect(0, 79, 480, 200));
     EXPECT_EQ(log->focusPolicy(), Qt::StrongFocus);
-    EXPECT_EQ(log->font().pixelSize(), dlg->m_pTextFont->pixelSize());
+    EXPECT_EQ(log->font().pixelSize(), dlg->TextFont().pixelSize());
     EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
     const std::string first(log->text());
     EXPECT_EQ(first.rfind("Starting deleting of temporary files:\r\n\r\n", 0), 0u);
@@ -231,7 +231,7 @@ TEST_F(PageTest, RunPageKeepsItsLogAfterTheRunAndEachRunGetsANewOne) {
     Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack)->click();
     Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();
     ASSERT_EQ(PageIds(*dlg), (std::vector<int>{3007}));
-    EXPECT_EQ(dlg->m_pLog->text(), first);
+    EXPECT_EQ(Log(*dlg)->text(), first);
 }
 
 TEST_F(PageTest, StopButtonStandsInTheBottomRowOnlyWhileTheRunGoesOn) {
@@ -242,7 +242,7 @@ TEST_F(PageTest, StopButtonStandsInTheBottomRowOnlyWhileTheRunGoesOn) {
         if (call != 1) return;
         if (auto* stop = Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop)) {
             geometry = stop->geometry();
-            EXPECT_EQ(stop, dlg->m_pStopButton);
+            EXPECT_EQ(stop, Named<QPushButton>(*dlg, "Stop"));
             EXPECT_EQ(stop->text(), "Stop");
             EXPECT_TRUE(stop->isVisible());
             EXPECT_FALSE(stop->autoDefault());
@@ -250,7 +250,7 @@ TEST_F(PageTest, StopButtonStandsInTheBottomRowOnlyWhileTheRunGoesOn) {
                      dlg->m_pageControls.end();
         }
     };
-    Start(tmp / "tree", 1);
+    Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
     EXPECT_EQ(geometry, QRect(10, 291, 70, 23));
     EXPECT_FALSE(inList);
     EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
@@ -264,7 +264,7 @@ TEST_F(PageTest, TabVisitsEveryControlThatTakesInputInTheOrderTheyStandThenTheBu
               (Cycle{"ctl1004", "ctl1002", "ctl1007", "ctl1008", "ctl3002"}));
 
     // The read-only current root takes the focus only when clicked.
-    Start(MakeWorkingCopy(tmp, "/root\n"), 0);
+    Start(MakeWorkingCopy(tmp, "/root\n"), CToolsDlg::kChangeRoot);
     EXPECT_EQ(TabCycle(*dlg), (Cycle{"ctl3006", "ctl1006", "ctl1007", "ctl1002"}));
     EXPECT_EQ(Ctl(*dlg, 3004)->focusPolicy(), Qt::ClickFocus);
 
@@ -284,14 +284,14 @@ TEST_F(PageTest, EveryTextFitsItsFixedRectangle) {
         SCOPED_TRACE(label->text().toStdString());
         EXPECT_LE(label->heightForWidth(label->width()), label->height());
     };
-    expectFits(dlg->m_pDescription);
+    expectFits(Description(*dlg));
     expectFits(Ctl<QLabel>(*dlg, 3001));
-    dlg->m_pOperationCombo->setCurrentIndex(1);
+    OperationList(*dlg)->setCurrentIndex(Index(CToolsDlg::kCleanTemporaries));
     dlg->OnOperationCloseUp();
-    expectFits(dlg->m_pDescription);
+    expectFits(Description(*dlg));
 
     // The operation names within the list's field, and the field as high as its text needs.
-    QComboBox* combo = dlg->m_pOperationCombo;
+    QComboBox* combo = OperationList(*dlg);
     EXPECT_LE(combo->sizeHint().height(), combo->height());
     QStyleOptionComboBox option;
     option.initFrom(combo);
@@ -300,14 +300,14 @@ TEST_F(PageTest, EveryTextFitsItsFixedRectangle) {
     const QFontMetrics comboFont(combo->font());
     for (int i = 0; i < combo->count(); ++i)
         EXPECT_LE(comboFont.horizontalAdvance(combo->itemText(i)), field.width() - 1);
-    const QFontMetrics buttonFont(dlg->m_pBrowseButton->font());
-    EXPECT_LE(buttonFont.horizontalAdvance(dlg->m_pBrowseButton->text()),
-              dlg->m_pBrowseButton->width() - 8);
-    EXPECT_LE(buttonFont.height(), dlg->m_pBrowseButton->height() - 4);
+    const QFontMetrics buttonFont(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse)->font());
+    EXPECT_LE(buttonFont.horizontalAdvance(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse)->text()),
+              Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse)->width() - 8);
+    EXPECT_LE(buttonFont.height(), Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse)->height() - 4);
 
     // On the Root page the edits overlap the right part of the labels: the text must end
     // before the edit begins.
-    Start(MakeWorkingCopy(tmp, "root\n"), 0);
+    Start(MakeWorkingCopy(tmp, "root\n"), CToolsDlg::kChangeRoot);
     for (int id : {3003, 3005}) {
         QLabel* label = Ctl<QLabel>(*dlg, id);
         SCOPED_TRACE(label->text().toStdString());
@@ -317,11 +317,11 @@ TEST_F(PageTest, EveryTextFitsItsFixedRectangle) {
     }
 
     // The longest title stays clear of the picture's cell (x 6 to 95).
-    const QFontMetrics titleFont(*dlg->m_pTitleFont);
+    const QFontMetrics titleFont(dlg->TitleFont());
     EXPECT_LE(titleFont.horizontalAdvance("Change CVSROOT (server binding) (Final operation) "),
               480 - 10 - 96);
     EXPECT_LE(titleFont.height(), 80 - 2);
-    EXPECT_TRUE(dlg->m_pTitleFont->bold());
+    EXPECT_TRUE(dlg->TitleFont().bold());
 }
 
 TEST_F(PageTest, DestroyingAnEmptyPageChangesNothing) {

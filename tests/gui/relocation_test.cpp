@@ -24,11 +24,11 @@ TEST_F(WizardRelocation, ACheckoutWithAbsoluteRepositoriesAndANestedCheckoutFoll
     std::filesystem::rename(box.repo, moved);
 
     Start(box.wc, CToolsDlg::kChangeRoot);
-    ASSERT_EQ(dlg->m_nStep, 1);
-    dlg->m_pInputEdit->setText(Text(moved));
+    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
+    InputEdit(*dlg)->setText(Text(moved));
     Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();
 
-    const std::string log(dlg->m_pLog->text());
+    const std::string log(Log(*dlg)->text());
     for (const char* folder : {"", "/lib", "/lib/deep"}) {
         const std::string cvs = box.wc + folder + "/CVS/";
         const size_t repository = log.find(Verdict("Modified", cvs + "Repository"));

@@ -62,9 +62,9 @@ TEST(WizardCommandLine, TheFolderNamedIsFilledInOnTheFirstPage) {
     dlg.m_strFolder = wc;
     dlg.Create();
     dlg.show();
-    EXPECT_EQ(dlg.m_pInputEdit->text(), Text(wc));
+    EXPECT_EQ(InputEdit(dlg)->text(), Text(wc));
     Ctl<QPushButton>(dlg, CToolsDlg::kIdNext)->click();
-    EXPECT_EQ(dlg.m_nStep, 1);
+    EXPECT_EQ(dlg.m_nStep, Step::kPrepare);
     EXPECT_EQ(dlg.m_strCurrentRoot, "old\n");
     EXPECT_TRUE(Prompts::shown().empty());
 }

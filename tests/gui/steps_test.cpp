@@ -47,7 +47,7 @@ TEST_F(StepTest, CleanupRunsFromTheOperationPageToItsSummary) {
         stopFlagDuringRun = dlg->m_bStop;
         scanning = dlg->IsScanning();
     };
-    Start(t + "/", 1);
+    Start(t + "/", CToolsDlg::kCleanTemporaries);
 
     EXPECT_EQ(titleDuringRun, "Clean unnecessary temporary files (final operation) ");
     EXPECT_EQ(buttonsDuringRun, "0 0 0");
@@ -55,17 +55,17 @@ TEST_F(StepTest, CleanupRunsFromTheOperationPageToItsSummary) {
     EXPECT_FALSE(stopFlagDuringRun);
     EXPECT_TRUE(scanning);
 
-    EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(t) + Verdict("Deleted", t + "/.#.") +
-                                       Verdict("Deleted", t + "/.#.x.c.1.2") + Folder(t + "/CVS") +
-                                       Verdict("Deleted", t + "/CVS/.#.e") + Folder(t + "/empty") +
-                                       Folder(t + "/sub") + Verdict("Error", t + "/sub/.#.locked") +
-                                       CleanSummary(3, 1));
+    EXPECT_EQ(Log(*dlg)->text(), kCleanStart + Folder(t) + Verdict("Deleted", t + "/.#.") +
+                                     Verdict("Deleted", t + "/.#.x.c.1.2") + Folder(t + "/CVS") +
+                                     Verdict("Deleted", t + "/CVS/.#.e") + Folder(t + "/empty") +
+                                     Folder(t + "/sub") + Verdict("Error", t + "/sub/.#.locked") +
+                                     CleanSummary(3, 1));
     EXPECT_EQ(ListTree(t), (std::vector<std::string>{".#", ".#x.c.1.2", "CVS/", "CVS/Root", "a.#.b",
                                                      "empty/", "sub/", "sub/.#.locked"}));
     EXPECT_EQ(dlg->m_nDone, 3);
     EXPECT_EQ(dlg->m_nErrors, 1);
     EXPECT_EQ(dlg->m_nSkipped, 7);
-    EXPECT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_EQ(dlg->m_strFolder, t);
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
     EXPECT_TRUE(dlg->m_bStop);
@@ -74,7 +74,7 @@ TEST_F(StepTest, CleanupRunsFromTheOperationPageToItsSummary) {
 
     // Back leads to the Operation page with the cleanup still chosen.
     Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
     EXPECT_EQ(dlg->m_strTitle, "Choose operation");
     EXPECT_EQ(ButtonStates(*dlg), "0 1 1");
 }
@@ -90,10 +90,10 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
     WriteFile(w + "/mycvs/Root", "old\n");
     disk.failReplace.insert(w + "/c/CVS/Root");
 
-    Start(w, 0);
-    ASSERT_EQ(dlg->m_nStep, 1);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), "old");
-    dlg->m_pInputEdit->setText("new:/root");
+    Start(w, CToolsDlg::kChangeRoot);
+    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
+    EXPECT_EQ(InputEdit(*dlg)->text(), "old");
+    InputEdit(*dlg)->setText("new:/root");
 
     std::string titleDuringRun, buttonsDuringRun;
     dlg->onPump = [&](int call) {
@@ -106,12 +106,12 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
 
     EXPECT_EQ(titleDuringRun, "Change CVSROOT (server binding) (Final operation) ");
     EXPECT_EQ(buttonsDuringRun, "0 0 0");
-    EXPECT_EQ(dlg->m_pLog->text(),
-              kChangeStart + Folder(w) + Folder(w + "/a") + Verdict("Modified", w + "/a/CVS/Root") +
-                  Folder(w + "/b") + Verdict("Skipped", w + "/b/CVS/Root") + Folder(w + "/c") +
-                  Verdict("Error", w + "/c/CVS/Root") + Folder(w + "/c/d") + Folder(w + "/mycvs") +
-                  Verdict("Modified", w + "/mycvs/Root") + Verdict("Modified", w + "/CVS/Root") +
-                  ChangeSummary(3, 1, 1));
+    EXPECT_EQ(Log(*dlg)->text(), kChangeStart + Folder(w) + Folder(w + "/a") +
+                                     Verdict("Modified", w + "/a/CVS/Root") + Folder(w + "/b") +
+                                     Verdict("Skipped", w + "/b/CVS/Root") + Folder(w + "/c") +
+                                     Verdict("Error", w + "/c/CVS/Root") + Folder(w + "/c/d") +
+                                     Folder(w + "/mycvs") + Verdict("Modified", w + "/mycvs/Root") +
+                                     Verdict("Modified", w + "/CVS/Root") + ChangeSummary(3, 1, 1));
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:/root");
     EXPECT_EQ(ReadFile(w + "/a/CVS/Root"), "new:/root");
     EXPECT_EQ(ReadFile(w + "/b/CVS/Root"), "other\n");
@@ -122,32 +122,32 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
     EXPECT_EQ(dlg->m_nErrors, 1);
     EXPECT_EQ(dlg->m_strCurrentRoot, "new:/root");
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
-    EXPECT_EQ(dlg->m_nStep, 2);
+    EXPECT_EQ(dlg->m_nStep, Step::kRun);
 
     // Back reads the folder's Root file anew.
     Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_nStep, Step::kPrepare);
     EXPECT_EQ(dlg->m_strTitle, "Change CVSROOT (server binding) (prepare)");
     EXPECT_EQ(ButtonStates(*dlg), "1 1 1");
-    EXPECT_EQ(dlg->m_pInputEdit->text(), "new:/root");
+    EXPECT_EQ(InputEdit(*dlg)->text(), "new:/root");
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->m_pageControls[1]->objectName().mid(3).toInt())->text(),
               "new:/root");
     EXPECT_EQ(dlg->m_strCurrentRoot, "new:/root");
 
     Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(dlg->m_nStep, 0);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), Text(w));
+    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
+    EXPECT_EQ(InputEdit(*dlg)->text(), Text(w));
 }
 
 TEST_F(StepTest, AnEmptyNewRootIsRefusedAndNothingIsWritten) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");
-    Start(w, 0);
+    Start(w, CToolsDlg::kChangeRoot);
     const std::vector<int> ids = PageIds(*dlg);
-    dlg->m_pInputEdit->clear();
+    InputEdit(*dlg)->clear();
     Button(*dlg, CToolsDlg::kIdNext)->click();
     ASSERT_NO_FATAL_FAILURE(ExpectOneErrorBox("You must define new CVSROOT"));
-    EXPECT_EQ(dlg->m_nStep, 1);
+    EXPECT_EQ(dlg->m_nStep, Step::kPrepare);
     EXPECT_EQ(PageIds(*dlg), ids);
     EXPECT_EQ(dlg->m_strNewRoot, "old");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
@@ -156,23 +156,23 @@ TEST_F(StepTest, AnEmptyNewRootIsRefusedAndNothingIsWritten) {
 TEST_F(StepTest, TheNewRootEditTakesAtMost999CharactersAsTyped) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");
-    Start(w, 0);
-    dlg->m_pInputEdit->clear();
-    QTest::keyClicks(dlg->m_pInputEdit, QString(1005, QLatin1Char('r')));
-    EXPECT_EQ(dlg->m_pInputEdit->text().size(), 999);
+    Start(w, CToolsDlg::kChangeRoot);
+    InputEdit(*dlg)->clear();
+    QTest::keyClicks(InputEdit(*dlg), QString(1005, QLatin1Char('r')));
+    EXPECT_EQ(InputEdit(*dlg)->text().size(), 999);
 
     // A longer root already in the file is shown whole, not cut.
     const std::string longRoot(1200, 'x');
     WriteFile(w + "/CVS/Root", longRoot + "\n");
     Button(*dlg, CToolsDlg::kIdBack)->click();
     Button(*dlg, CToolsDlg::kIdNext)->click();
-    EXPECT_EQ(dlg->m_pInputEdit->text(), Text(longRoot));
+    EXPECT_EQ(InputEdit(*dlg)->text(), Text(longRoot));
 }
 
 struct RefusedFolder {
     const char* name;
     std::string typed;  // "@" stands for the temporary folder
-    int operation;
+    zendra::Operation operation;
     std::string message;
     const char* caption;
     std::string stored;
@@ -190,21 +190,23 @@ TEST_F(StepTest, OperationPageRefusesWhatNamesNoUsableFolder) {
     MakeDirs(t + "/lower/cvs");
     const std::string missing = "You specifiy not existing folder, please change it:\n";
     const RefusedFolder cases[] = {
-        {"empty", "", 1, "You must define folder for processing", "Error", ""},
-        {"only separators", "///", 1, missing, "Error", ""},
-        {"missing", t + "/missing//", 0, missing + t + "/missing", "Error", t + "/missing"},
+        {"empty", "", CToolsDlg::kCleanTemporaries, "You must define folder for processing",
+         "Error", ""},
+        {"only separators", "///", CToolsDlg::kCleanTemporaries, missing, "Error", ""},
+        {"missing", t + "/missing//", CToolsDlg::kChangeRoot, missing + t + "/missing", "Error",
+         t + "/missing"},
         // The Root file is named as it is on the disk, as far as it is there, the rest as CVS
         // writes it.
-        {"no Root file", t + "/plain/", 0,
+        {"no Root file", t + "/plain/", CToolsDlg::kChangeRoot,
          "You specify folder not managed by CVS:\n" + t + "/plain/CVS/Root", "error", t + "/plain"},
-        {"a CVS folder without Root", t + "/upper", 0,
+        {"a CVS folder without Root", t + "/upper", CToolsDlg::kChangeRoot,
          "You specify folder not managed by CVS:\n" + t + "/upper/CVS/Root", "error", t + "/upper"},
-        {"a cvs folder without Root", t + "/lower", 0,
+        {"a cvs folder without Root", t + "/lower", CToolsDlg::kChangeRoot,
          "You specify folder not managed by CVS:\n" + t + "/lower/cvs/Root", "error", t + "/lower"},
-        {"a file", t + "/file.txt", 0,
+        {"a file", t + "/file.txt", CToolsDlg::kChangeRoot,
          "You specify folder not managed by CVS:\n" + t + "/file.txt/CVS/Root", "error",
          t + "/file.txt"},
-        {"its CVS folder a link", t + "/linked", 0,
+        {"its CVS folder a link", t + "/linked", CToolsDlg::kChangeRoot,
          "Cannot read CVSROOT from:\n" + t + "/linked/CVS/root\nIs a symbolic link", "error",
          t + "/linked"},
     };
@@ -221,9 +223,9 @@ TEST_F(StepTest, OperationPageRefusesWhatNamesNoUsableFolder) {
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_EQ(box.buttons, QMessageBox::Ok);
         // The page stays as it was, with what was typed; what was read is kept.
-        EXPECT_EQ(dlg->m_nStep, 0);
+        EXPECT_EQ(dlg->m_nStep, Step::kChoose);
         EXPECT_EQ(PageIds(*dlg), ids);
-        EXPECT_EQ(dlg->m_pInputEdit->text(), Text(c.typed));
+        EXPECT_EQ(InputEdit(*dlg)->text(), Text(c.typed));
         EXPECT_EQ(dlg->m_strFolder, c.stored);
         EXPECT_EQ(dlg->m_nOperation, c.operation);
     }
@@ -231,28 +233,28 @@ TEST_F(StepTest, OperationPageRefusesWhatNamesNoUsableFolder) {
 
 TEST_F(StepTest, AFileIsAcceptedForTheCleanup) {
     WriteFile(tmp / "file.txt", "x");
-    Start(tmp / "file.txt", 1);
+    Start(tmp / "file.txt", CToolsDlg::kCleanTemporaries);
     EXPECT_TRUE(Prompts::shown().empty());
     // A file is no folder to walk: that is said, not passed over.
-    EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(tmp / "file.txt") +
-                                       Verdict("Error", tmp / "file.txt") + CleanSummary(0, 1));
+    EXPECT_EQ(Log(*dlg)->text(), kCleanStart + Folder(tmp / "file.txt") +
+                                     Verdict("Error", tmp / "file.txt") + CleanSummary(0, 1));
 }
 
 TEST_F(StepTest, FolderTextIsTakenWholeUpToTheLongestPathTheSystemAccepts) {
     // The disk says every path below the prefix exists, so only the length decides.
     disk.existsBelow = tmp / "deep/";
     const std::string longest = disk.existsBelow + std::string(4095 - disk.existsBelow.size(), 'a');
-    Start(longest + "b", 1);
+    Start(longest + "b", CToolsDlg::kCleanTemporaries);
     ASSERT_EQ(Prompts::shown().size(), 1u);
     EXPECT_EQ(Prompts::shown()[0].text.toStdString(),
               "You specifiy not existing folder, please change it:\n" + longest + "b");
-    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
 
-    Start(longest, 1);
+    Start(longest, CToolsDlg::kCleanTemporaries);
     EXPECT_EQ(Prompts::shown().size(), 1u);
-    ASSERT_EQ(dlg->m_nStep, 1);
+    ASSERT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_EQ(dlg->m_strFolder, longest);
-    EXPECT_EQ(dlg->m_pLog->text(),
+    EXPECT_EQ(Log(*dlg)->text(),
               kCleanStart + Folder(longest) + Verdict("Error", longest) + CleanSummary(0, 1));
 }
 
@@ -269,7 +271,7 @@ TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
             EXPECT_EQ(dlg->m_bStop, call == 3);
         }
     };
-    Start(t, 1);
+    Start(t, CToolsDlg::kCleanTemporaries);
 
     ASSERT_EQ(Prompts::shown().size(), 2u);
     for (const Prompts::Shown& box : Prompts::shown()) {
@@ -280,9 +282,9 @@ TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
     }
     // After Yes the folder already entered still goes through its entries; no other is entered.
     // The log says the run was stopped, not finished.
-    EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(t) + Verdict("Deleted", t + "/.#.a") +
-                                       Folder(t + "/d1") + Verdict("Deleted", t + "/d1/.#.b") +
-                                       CleanSummary(2, 0, true));
+    EXPECT_EQ(Log(*dlg)->text(), kCleanStart + Folder(t) + Verdict("Deleted", t + "/.#.a") +
+                                     Folder(t + "/d1") + Verdict("Deleted", t + "/d1/.#.b") +
+                                     CleanSummary(2, 0, true));
     EXPECT_EQ(ListTree(t),
               (std::vector<std::string>{"d1/", "d1/e/", "d1/e/.#.c", "d2/", "d2/.#.d"}));
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
@@ -296,8 +298,8 @@ TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
     for (int i = 0; i < 60; ++i)
         WriteFile(w + "/m" + std::to_string(100 + i) + "/CVS/Root", "old\n");
 
-    Start(w, 0);
-    dlg->m_pInputEdit->setText("new:/root");
+    Start(w, CToolsDlg::kChangeRoot);
+    InputEdit(*dlg)->setText("new:/root");
     dlg->onPump = [&](int) {
         if (dlg->m_nDone == 20 && !dlg->m_bStop) {
             Prompts::setNextAnswer(QMessageBox::Yes);
@@ -308,13 +310,13 @@ TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
     ASSERT_EQ(dlg->m_nDone, 20);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
     const std::string stopped = ChangeSummary(20, 0, 0, true);
-    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - stopped.size()), stopped);
+    EXPECT_EQ(Log(*dlg)->text().substr(Log(*dlg)->text().size() - stopped.size()), stopped);
 
     // Back shows the root the rest of the tree still holds; the same change finishes the job.
     dlg->onPump = nullptr;
     Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(dlg->m_pInputEdit->text(), "old");
-    dlg->m_pInputEdit->setText("new:/root");
+    EXPECT_EQ(InputEdit(*dlg)->text(), "old");
+    InputEdit(*dlg)->setText("new:/root");
     Button(*dlg, CToolsDlg::kIdNext)->click();
 
     EXPECT_EQ(dlg->m_nDone, 41);
@@ -323,17 +325,17 @@ TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(ReadFile(w + "/m" + std::to_string(100 + i) + "/CVS/Root"), "new:/root") << i;
     const std::string end = Verdict("Modified", w + "/CVS/Root") + ChangeSummary(41, 20, 0);
-    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - end.size()), end);
+    EXPECT_EQ(Log(*dlg)->text().substr(Log(*dlg)->text().size() - end.size()), end);
 }
 
 TEST_F(StepTest, AFolderWhoseOwnRootCannotBeReadIsRefused) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");
-    WriteFile(tmp / "long/CVS/Root", std::string(CToolsCore::kMaxRootLine + 1, 'x'));
+    WriteFile(tmp / "long/CVS/Root", std::string(zendra::Engine::kMaxRootLine + 1, 'x'));
     disk.failOpenFile.insert(w + "/CVS/Root");
 
-    Start(w, 0);
-    Start(tmp / "long", 0);
+    Start(w, CToolsDlg::kChangeRoot);
+    Start(tmp / "long", CToolsDlg::kChangeRoot);
 
     ASSERT_EQ(Prompts::shown().size(), 2u);
     EXPECT_EQ(Prompts::shown()[0].text.toStdString(),
@@ -346,7 +348,7 @@ TEST_F(StepTest, AFolderWhoseOwnRootCannotBeReadIsRefused) {
         EXPECT_EQ(box.caption, "error");
         EXPECT_EQ(box.icon, QMessageBox::Critical);
     }
-    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
 }
 
 TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop) {
@@ -370,13 +372,13 @@ TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop
         EXPECT_TRUE(dlg->isVisible());
         ++attempts;
     };
-    Start(t, 1);
+    Start(t, CToolsDlg::kCleanTemporaries);
 
     EXPECT_GE(attempts, 4);
     ASSERT_EQ(Prompts::shown().size(), 1u);  // only "Abort operation?"
     EXPECT_TRUE(dlg->isVisible());
     const std::string stopped = CleanSummary(0, 0, true);
-    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - stopped.size()), stopped);
+    EXPECT_EQ(Log(*dlg)->text().substr(Log(*dlg)->text().size() - stopped.size()), stopped);
 
     // Once the summary is written the window may close again.
     dlg->onPump = nullptr;
@@ -390,49 +392,49 @@ TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop
 TEST_F(StepTest, ReturnInAnEditPressesNextEvenThoughThePageGoesWithIt) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");
-    dlg->m_pInputEdit->setText(Text(w));
+    InputEdit(*dlg)->setText(Text(w));
     // Only the press: the edit is gone by the time a key would be released.
-    QTest::keyPress(dlg->m_pInputEdit, Qt::Key_Return);
-    ASSERT_EQ(dlg->m_nStep, 1);
-    dlg->m_pInputEdit->setText("/new");
-    QTest::keyPress(dlg->m_pInputEdit, Qt::Key_Return);
-    EXPECT_EQ(dlg->m_nStep, 2);
+    QTest::keyPress(InputEdit(*dlg), Qt::Key_Return);
+    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
+    InputEdit(*dlg)->setText("/new");
+    QTest::keyPress(InputEdit(*dlg), Qt::Key_Return);
+    EXPECT_EQ(dlg->m_nStep, Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
 }
 
 TEST_F(StepTest, BrowseFillsTheFolderEditOnlyWhenAFolderIsChosen) {
-    dlg->m_pInputEdit->setText("typed");
+    InputEdit(*dlg)->setText("typed");
     Prompts::setNextFolder(QString());
     Button(*dlg, CToolsDlg::kIdBrowse)->click();
-    EXPECT_EQ(dlg->m_pInputEdit->text(), "typed");
+    EXPECT_EQ(InputEdit(*dlg)->text(), "typed");
 
     Prompts::setNextFolder("/some/where");
     Button(*dlg, CToolsDlg::kIdBrowse)->click();
-    EXPECT_EQ(dlg->m_pInputEdit->text(), "/some/where");
+    EXPECT_EQ(InputEdit(*dlg)->text(), "/some/where");
 
     EXPECT_EQ(Prompts::pickerTitles(),
               (std::vector<QString>{"Select directory", "Select directory"}));
     // Nothing is taken or checked before "Next >>".
     EXPECT_EQ(dlg->m_strFolder, "");
-    EXPECT_EQ(dlg->m_nStep, 0);
+    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
     EXPECT_TRUE(Prompts::shown().empty());
 }
 
 TEST_F(StepTest, TheDescriptionIsThatOfTheOperationTheListShowsHoweverItWasChosen) {
-    QComboBox* combo = dlg->m_pOperationCombo;
-    const QString description0 = dlg->m_pDescription->text();
+    QComboBox* combo = OperationList(*dlg);
+    const QString description0 = Description(*dlg)->text();
     QApplication::setActiveWindow(dlg.get());
     ASSERT_EQ(QApplication::focusWidget(), combo);
 
     // The arrow keys on the closed list.
     QTest::keyClick(combo, Qt::Key_Down);
-    EXPECT_EQ(combo->currentIndex(), 1);
-    EXPECT_EQ(dlg->m_nOperation, 1);
-    EXPECT_NE(dlg->m_pDescription->text(), description0);
+    EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kCleanTemporaries));
+    EXPECT_EQ(dlg->m_nOperation, CToolsDlg::kCleanTemporaries);
+    EXPECT_NE(Description(*dlg)->text(), description0);
     QTest::keyClick(combo, Qt::Key_Up);
-    EXPECT_EQ(combo->currentIndex(), 0);
-    EXPECT_EQ(dlg->m_nOperation, 0);
-    EXPECT_EQ(dlg->m_pDescription->text(), description0);
+    EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kChangeRoot));
+    EXPECT_EQ(dlg->m_nOperation, CToolsDlg::kChangeRoot);
+    EXPECT_EQ(Description(*dlg)->text(), description0);
 
     // An item picked in the open list.
     combo->showPopup();
@@ -440,24 +442,24 @@ TEST_F(StepTest, TheDescriptionIsThatOfTheOperationTheListShowsHoweverItWasChose
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(list->model()->index(1, 0)).center());
     QCoreApplication::processEvents();
-    EXPECT_EQ(combo->currentIndex(), 1);
-    EXPECT_EQ(dlg->m_nOperation, 1);
-    EXPECT_NE(dlg->m_pDescription->text(), description0);
+    EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kCleanTemporaries));
+    EXPECT_EQ(dlg->m_nOperation, CToolsDlg::kCleanTemporaries);
+    EXPECT_NE(Description(*dlg)->text(), description0);
 
     // The list opened and closed again, nothing picked.
     combo->showPopup();
     combo->hidePopup();
     QCoreApplication::processEvents();
-    EXPECT_EQ(dlg->m_nOperation, 1);
-    EXPECT_NE(dlg->m_pDescription->text(), description0);
+    EXPECT_EQ(dlg->m_nOperation, CToolsDlg::kCleanTemporaries);
+    EXPECT_NE(Description(*dlg)->text(), description0);
 
     // "Next >>" takes the operation the list shows.
     QTest::keyClick(combo, Qt::Key_Up);
     MakeDirs(tmp / "tree");
     WriteFile(tmp / "tree/CVS/Root", "root\n");
-    dlg->m_pInputEdit->setText(Text(tmp / "tree"));
+    InputEdit(*dlg)->setText(Text(tmp / "tree"));
     Button(*dlg, CToolsDlg::kIdNext)->click();
-    EXPECT_EQ(dlg->m_nOperation, 0);
+    EXPECT_EQ(dlg->m_nOperation, CToolsDlg::kChangeRoot);
     EXPECT_EQ(dlg->m_strTitle, "Change CVSROOT (server binding) (prepare)");
 }
 
@@ -466,7 +468,7 @@ TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {
     for (const char* file : {"a/.#.1", "b/.#.2", "c/.#.3"})
         WriteFile(t + "/" + file, "x");
     dlg->onPump = [&](int call) {
-        LogView* log = dlg->m_pLog;
+        LogView* log = Log(*dlg);
         if (call == 2) {
             QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
         } else if (call == 4) {
@@ -477,36 +479,36 @@ TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {
             QTest::mouseRelease(log->viewport(), Qt::LeftButton, {}, QPoint(60, 20));
         }
     };
-    Start(t, 1);
-    EXPECT_EQ(dlg->m_pLog->text(), kCleanStart + Folder(t) + Folder(t + "/a") +
-                                       Verdict("Deleted", t + "/a/.#.1") + Folder(t + "/b") +
-                                       Verdict("Deleted", t + "/b/.#.2") + Folder(t + "/c") +
-                                       Verdict("Deleted", t + "/c/.#.3") + CleanSummary(3, 0));
+    Start(t, CToolsDlg::kCleanTemporaries);
+    EXPECT_EQ(Log(*dlg)->text(), kCleanStart + Folder(t) + Folder(t + "/a") +
+                                     Verdict("Deleted", t + "/a/.#.1") + Folder(t + "/b") +
+                                     Verdict("Deleted", t + "/b/.#.2") + Folder(t + "/c") +
+                                     Verdict("Deleted", t + "/c/.#.3") + CleanSummary(3, 0));
 }
 
 TEST_F(StepTest, LogFollowsTheEndUnlessTheUserScrolledAway) {
     for (int i = 0; i < 40; ++i)
         MakeDirs(tmp / ("tree/f" + std::to_string(100 + i)));
-    Start(tmp / "tree", 1);
-    const QScrollBar* bar = dlg->m_pLog->verticalScrollBar();
+    Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
+    const QScrollBar* bar = Log(*dlg)->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
 
     // A second run, scrolled back to the top by the user while it goes on.
     bool scrolled = false;
     dlg->onPump = [&](int) {
-        if (!scrolled && dlg->m_pLog->verticalScrollBar()->maximum() > 2) {
-            QTest::keyClick(dlg->m_pLog, Qt::Key_Home);
+        if (!scrolled && Log(*dlg)->verticalScrollBar()->maximum() > 2) {
+            QTest::keyClick(Log(*dlg), Qt::Key_Home);
             scrolled = true;
         }
     };
     Button(*dlg, CToolsDlg::kIdBack)->click();
     Button(*dlg, CToolsDlg::kIdNext)->click();
-    bar = dlg->m_pLog->verticalScrollBar();
+    bar = Log(*dlg)->verticalScrollBar();
     EXPECT_TRUE(scrolled);
     EXPECT_GT(bar->maximum(), 20);
     EXPECT_EQ(bar->value(), 0);
-    EXPECT_EQ(dlg->m_pLog->text().substr(dlg->m_pLog->text().size() - CleanSummary(0, 0).size()),
+    EXPECT_EQ(Log(*dlg)->text().substr(Log(*dlg)->text().size() - CleanSummary(0, 0).size()),
               CleanSummary(0, 0));
 }
 
@@ -539,12 +541,12 @@ TEST_F(StepTest, WorkingCopyOfTheRealCvsFollowsItsRepositoryToANewPlace) {
     std::filesystem::rename(repo, moved);
 
     // The change of root, as a user goes through it.
-    Start(wc, 0);
-    ASSERT_EQ(dlg->m_nStep, 1);
-    EXPECT_EQ(dlg->m_pInputEdit->text(), Text(repo));
-    dlg->m_pInputEdit->setText(Text(moved));
+    Start(wc, CToolsDlg::kChangeRoot);
+    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
+    EXPECT_EQ(InputEdit(*dlg)->text(), Text(repo));
+    InputEdit(*dlg)->setText(Text(moved));
     Button(*dlg, CToolsDlg::kIdNext)->click();
-    const std::string log(dlg->m_pLog->text());
+    const std::string log(Log(*dlg)->text());
     EXPECT_NE(log.find(Verdict("Modified", wc + "/CVS/Root")), std::string::npos) << log;
     EXPECT_NE(log.find(Verdict("Modified", wc + "/sub/CVS/Root")), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.size() - ChangeSummary(2, 0, 0).size()), ChangeSummary(2, 0, 0));
@@ -557,10 +559,9 @@ TEST_F(StepTest, WorkingCopyOfTheRealCvsFollowsItsRepositoryToANewPlace) {
     // Then the cleanup of the same working copy.
     Button(*dlg, CToolsDlg::kIdBack)->click();
     Button(*dlg, CToolsDlg::kIdBack)->click();
-    Start(wc, 1);
+    Start(wc, CToolsDlg::kCleanTemporaries);
     EXPECT_FALSE(Exists(wc + "/.#.a.txt.1.1"));
-    EXPECT_NE(dlg->m_pLog->text().find(Verdict("Deleted", wc + "/.#.a.txt.1.1")),
-              std::string::npos);
+    EXPECT_NE(Log(*dlg)->text().find(Verdict("Deleted", wc + "/.#.a.txt.1.1")), std::string::npos);
     EXPECT_EQ(Cvs(wc, {"-q", "update"}), 0);
 }
 

@@ -79,7 +79,7 @@ TEST_F(WindowTest, PaintsTheHeaderBandTheTitleThePictureAndTheGrayBand) {
     ExpectPictureCell(image);
 
     // Title: its right edge 10 pixels from the right, centred in the band.
-    const QFontMetrics metrics(*dlg->m_pTitleFont);
+    const QFontMetrics metrics(dlg->TitleFont());
     const QRect ink = TitleInk(image);
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_LE(ink.right(), 480 - 10 - 1);
@@ -122,7 +122,7 @@ TEST_F(WindowTest, PictureCellIsDrawnOverALongTitleAndAnEmptyTitleDrawsNothing) 
 TEST_F(WindowTest, TitleChangesAreRepainted) {
     const QRect before = TitleInk(Grab(*dlg));
     MakeDirs(tmp / "tree");
-    Start(tmp / "tree", 1);
+    Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
     const QRect after = TitleInk(Grab(*dlg));
     // "Clean unnecessary temporary files (final operation) " ends in a blank.
     EXPECT_LT(after.left(), before.left());
@@ -147,7 +147,7 @@ TEST_F(WindowTest, EveryCloseRequestAsksAndOnlyYesEndsTheWizard) {
         HookedDlg d(&disk);
         d.Create();
         d.show();
-        d.m_pInputEdit->setText("kept");
+        InputEdit(d)->setText("kept");
         const std::vector<int> ids = PageIds(d);
 
         Prompts::setNextAnswer(QMessageBox::No);
@@ -160,7 +160,7 @@ TEST_F(WindowTest, EveryCloseRequestAsksAndOnlyYesEndsTheWizard) {
         EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No);
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(PageIds(d), ids);
-        EXPECT_EQ(d.m_pInputEdit->text(), "kept");
+        EXPECT_EQ(InputEdit(d)->text(), "kept");
 
         Prompts::setNextAnswer(QMessageBox::Yes);
         route.request(d);

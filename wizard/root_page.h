@@ -1,0 +1,28 @@
+// The Root page of a change of CVSROOT: the current root, read-only, and the new root.
+#pragma once
+
+#include <QLineEdit>
+
+#include <string>
+
+#include "page.h"
+
+namespace zendra {
+
+class RootPage : public Page {
+    Q_OBJECT
+
+public:
+    // Longest new root typed.
+    static constexpr int kMaxNewRootChars = 999;
+
+    explicit RootPage(const PageHost& host);
+
+    QLineEdit* CurrentRootEdit() const { return Control<QLineEdit>(Role::kCurrentRootEdit); }
+    QLineEdit* NewRootEdit() const { return Control<QLineEdit>(Role::kNewRootEdit); }
+
+    // Shows root in both edits: as the current root, and as the new root to edit.
+    void ShowRoot(const std::string& root);
+};
+
+}  // namespace zendra
