@@ -23,11 +23,12 @@ constexpr char kFooter[] =
     "Run 'zendra-cvs COMMAND --help' for what a command prints and takes.\n"
     "Exit status: 0 all went well, 1 some file (or the log) failed,\n"
     "2 usage or validation error, 130 stopped by SIGINT or SIGTERM.\n"
-    "See zendra-cvs(1).";
+    "See zendra-cvs(1) for the whole story.";
 
 constexpr char kRootFooter[] =
     "Exit status: 0 the root was printed, 1 it could not be written, 2 usage or validation "
-    "error.";
+    "error.\n"
+    "See zendra-cvs(1) for the whole story.";
 
 // What a run's help says after its options: its own output, then what both runs share.
 constexpr char kSetRootOutput[] =
@@ -49,7 +50,7 @@ constexpr char kRunFooter[] =
     "the program at once.\n"
     "Exit status: 0 every file acted on succeeded, 1 some file (or the log) failed,\n"
     "2 usage or validation error, 130 stopped by SIGINT or SIGTERM.\n"
-    "See zendra-cvs(1).";
+    "See zendra-cvs(1) for the whole story.";
 
 // The options of the commands that run over a tree; -v only where something can be skipped.
 void AddRunOptions(CLI::App& command, Options& options, bool skips) {

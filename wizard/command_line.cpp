@@ -33,6 +33,11 @@ void SetUpWizardOptions(QCommandLineParser& parser) {
                                  QStringLiteral("[folder]"));
 }
 
+std::string WizardHelpText(const QCommandLineParser& parser) {
+    return parser.helpText().toLocal8Bit().toStdString() +
+           "\nSee ZendraDUZozova(1) for the whole story.\n";
+}
+
 WizardCommandLine ReadWizardCommandLine(const std::vector<std::string>& arguments) {
     QStringList list;
     for (const std::string& argument : arguments)

@@ -13,6 +13,10 @@ namespace zendra {
 // Gives parser the wizard's description, options and argument.
 void SetUpWizardOptions(QCommandLineParser& parser);
 
+// What --help prints: the usage of parser, set up by SetUpWizardOptions, then a line that names
+// the manual page.
+std::string WizardHelpText(const QCommandLineParser& parser);
+
 struct WizardCommandLine {
     bool help = false;     // --help, -h, --help-all
     bool version = false;  // --version, -v

@@ -31,8 +31,9 @@ int main(int argc, char* argv[]) {
         NameTheApplication();
         QCommandLineParser parser;
         zendra::SetUpWizardOptions(parser);
-        if (early.help) parser.showHelp(0);
-        parser.showVersion();
+        if (!early.help) parser.showVersion();
+        std::fputs(zendra::WizardHelpText(parser).c_str(), stdout);
+        return 0;
     }
 
     // Without a display Qt would end the program with an abort.

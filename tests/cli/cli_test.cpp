@@ -901,6 +901,22 @@ TEST(CliProgram, EachCommandsHelpOffersOnlyWhatTheCommandUses) {
     }
 }
 
+TEST(CliProgram, EveryHelpEndsByNamingTheManualPage) {
+    // The page named is the manual page itself: zendra-cvs, in section 1.
+    EXPECT_NE(ReadFile(ZENDRA_CVS_MANUAL).find(".TH ZENDRA\\-CVS 1 "), std::string::npos);
+    for (std::vector<std::string> args : {std::vector<std::string>{"--help"},
+                                          {"-h"},
+                                          {"root", "--help"},
+                                          {"set-root", "--help"},
+                                          {"clean", "-h"}}) {
+        args.insert(args.begin(), kProgram);
+        SCOPED_TRACE(args[1] + " " + args.back());
+        const ProgramResult run = RunProgram(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.out.ends_with("\nSee zendra-cvs(1) for the whole story.\n")) << run.out;
+    }
+}
+
 TEST(CliProgram, NeedsNoQtLibrary) {
     const std::string needed = Sh("readelf -d '" + kProgram + "'");
     ASSERT_NE(needed.find("NEEDED"), std::string::npos) << needed;

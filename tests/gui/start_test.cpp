@@ -148,6 +148,9 @@ TEST(WizardProgram, HelpAndVersionPrintAndEndWithoutADisplay) {
         EXPECT_EQ(help.status, 0);
         EXPECT_NE(help.out.find("[options] [folder]"), std::string::npos) << help.out;
         EXPECT_NE(help.out.find("zendra-cvs"), std::string::npos) << help.out;
+        // Its last line names the manual page, where the whole story is told.
+        EXPECT_TRUE(help.out.ends_with("\n\nSee ZendraDUZozova(1) for the whole story.\n"))
+            << help.out;
         EXPECT_EQ(help.err, "");
     }
 }
