@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "disk.h"
-#include "posix_temp_file.h"
+#include "temp_file.h"
 
 namespace zendra {
 namespace {
@@ -612,8 +612,8 @@ std::error_code PosixFile::ReplaceByRename(std::string_view bytes, bool& fallBac
     // Made with the old file's permissions, which the new one mostly has from the start.
     const mode_t mode = m_stat.st_mode & 07777;
     TempFile temp;
-    std::error_code error = temp.Create(dirFd, std::string(kTempPrefix) + m_name, mode & 0777,
-                                        [&] { return m_disk.SpillOldest(); });
+    std::error_code error =
+        temp.Create(dirFd, m_name, mode & 0777, [&] { return m_disk.SpillOldest(); });
     --m_folder.m_pinned;
     if (error) {
         // A folder we may not create files in may still hold a file we may write.
@@ -624,24 +624,24 @@ std::error_code PosixFile::ReplaceByRename(std::string_view bytes, bool& fallBac
     if ((error = temp.Write(bytes))) return error;
 
     struct stat made;
-    if (fstat(temp.fd(), &made) != 0) return Errno(errno);
+    if (fstat(temp.file(), &made) != 0) return Errno(errno);
     bool setMode = (made.st_mode & 07777) != mode;
     if (made.st_uid != m_stat.st_uid || made.st_gid != m_stat.st_gid) {
         const uid_t owner = made.st_uid != m_stat.st_uid ? m_stat.st_uid : static_cast<uid_t>(-1);
-        if (fchown(temp.fd(), owner, m_stat.st_gid) != 0) {
+        if (fchown(temp.file(), owner, m_stat.st_gid) != 0) {
             fallBack = errno == EPERM;
             return Errno(errno);
         }
         setMode = true;  // a change of owner clears the set-id bits
     }
-    if (!CopyAttributes(m_fd, temp.fd())) {
+    if (!CopyAttributes(m_fd, temp.file())) {
         fallBack = true;
         return Errno(errno);
     }
     // Last: on a file with an ACL this sets its mask to the group bits, which the old file's mask
     // equals.
-    if (setMode && fchmod(temp.fd(), mode) != 0) return Errno(errno);
-    return temp.CommitAs(m_name);
+    if (setMode && fchmod(temp.file(), mode) != 0) return Errno(errno);
+    return temp.Commit();
 }
 
 std::error_code PosixFile::WriteInPlace(std::string_view bytes) {

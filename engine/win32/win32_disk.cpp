@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "disk.h"
-#include "win32_temp_file.h"
+#include "temp_file.h"
 
 namespace zendra {
 namespace {
@@ -485,7 +485,7 @@ std::error_code Win32File::ReplaceByMove(std::string_view bytes, bool& fallBack)
     GetSecurityDescriptorControl(descriptor, &control, &revision);
 
     TempFile temp;
-    std::error_code error = temp.Create(m_folder, std::string(kTempPrefix) + m_name);
+    std::error_code error = temp.Create(m_folder, m_name, attributes);
     if (error) {
         // A folder we may not create files in may still hold a file we may write; so may one
         // whose path leaves no room for a temporary file's longer name.
@@ -495,8 +495,8 @@ std::error_code Win32File::ReplaceByMove(std::string_view bytes, bool& fallBack)
     if ((error = temp.Write(bytes))) return error;
     // The old list's own entries are copied, those it inherited come from the folder again; not
     // at all where the new file has that list already, as one that only inherits has.
-    if (!HasAccessList(temp.path(), dacl, control)) {
-        std::string tempPath = temp.path();
+    if (!HasAccessList(temp.name(), dacl, control)) {
+        std::string tempPath = temp.name();
         status = SetNamedSecurityInfoA(
             tempPath.data(), SE_FILE_OBJECT,
             DACL_SECURITY_INFORMATION |
@@ -509,7 +509,7 @@ std::error_code Win32File::ReplaceByMove(std::string_view bytes, bool& fallBack)
         }
     }
     m_handle.Close();  // the old file is moved over, not held
-    error = temp.CommitAs(m_path, attributes);
+    error = temp.Commit();
     // Windows moves nothing over a file that another program holds open, or that we may not
     // delete; we may still write it.
     fallBack = error.value() == ERROR_ACCESS_DENIED || error.value() == ERROR_SHARING_VIOLATION;
