@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "disk.h"
+#include "temp_file.h"
 
 namespace zendra::cli {
 namespace {

@@ -1,13 +1,13 @@
 // On Windows, Ctrl-C and Ctrl-Break take the place of SIGINT and SIGTERM: the first asks the run
-// to stop, a second ends the program at once with status 130, after removing the temporary file
-// of a Root rewrite in hand. A console that closes, or a session that ends, ends it so at once.
+// to stop, a second ends the program at once with status 130, after removing the temporary files
+// of the Root rewrites in hand. A console that closes, or a session that ends, ends it so at once.
 #include "stop_signals.h"
 
 #include <windows.h>
 
 #include <atomic>
 
-#include "disk.h"
+#include "temp_file.h"
 
 namespace zendra::cli {
 namespace {

@@ -150,11 +150,6 @@ public:
 // The platform's own file system.
 std::unique_ptr<Disk> MakeSystemDisk();
 
-// Removes the temporary file that a rewrite has in hand, if any, and nothing else: for a signal
-// or console handler of a program about to end at once (async-signal-safe). A rewrite registers
-// its temporary file itself while it exists.
-void RemoveTemporaryInHand();
-
 // Reads a file's first line by the rule of File::ReadFirstLine, for its implementations.
 // read(buffer, want, offset, got) reads up to want bytes at offset from the file's start, setting
 // got (0 at the end of the file).

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "disk.h"
-#include "posix_temp_file.h"
+#include "system_disk.h"
+#include "temp_file.h"
 
 namespace zendra {
 namespace {
@@ -68,7 +69,7 @@ void RaiseDescriptorLimit() {
 
 class PosixDisk;
 
-class PosixFolder final : public Folder {
+class PosixFolder final : public SystemFolder {
 public:
     PosixFolder(PosixDisk& disk, PosixFolder* parent, std::string name, int fd);
     ~PosixFolder() override;
@@ -77,17 +78,12 @@ public:
     std::unique_ptr<Folder> OpenFolder(std::string_view name, std::error_code& error) override;
     std::unique_ptr<File> OpenFile(std::string_view name, std::error_code& error) override;
     bool Exists(std::string_view name) override;
-    std::error_code Remove(std::string_view name) override;
-    std::error_code CheckRemove(std::string_view name) override;
     std::error_code Sync() override;
 
     // The folder's descriptor, reopened when it was given back for want of descriptors.
     std::error_code Handle(int& fd);
     // Reads the rest of the listing into memory and gives the descriptor back.
     void Spill();
-    // What removing the entry name needs, as Remove and CheckRemove check it: the folder's
-    // descriptor in dirFd, and an entry that is no folder and not protected, its status in st.
-    std::error_code CheckEntryToRemove(const std::string& name, int& dirFd, struct stat& st);
     // Keeps of the listing buffer only what has not been handed out yet.
     void Shrink();
 
@@ -99,6 +95,7 @@ public:
 
 private:
     bool ReadEntry(DirEntry& entry, std::error_code& error);
+    std::error_code Removal(std::string_view name, bool remove) override;
 
     PosixDisk& m_disk;
     PosixFolder* m_parent;  // null for the top of a walk
@@ -120,25 +117,23 @@ private:
     std::error_code m_replaced;  // set once a reopening found another folder
 };
 
-class PosixFile final : public File {
+class PosixFile final : public SystemFile {
 public:
     PosixFile(PosixDisk& disk, PosixFolder& folder, std::string name, int fd, const struct stat& st)
         : m_disk(disk), m_folder(folder), m_name(std::move(name)), m_fd(fd), m_stat(st) {}
     ~PosixFile() override { close(m_fd); }
 
-    std::error_code ReadFirstLine(size_t limit, std::string& line, bool& cut) override;
     bool IsReadOnly() override;
     std::error_code MakeWritable() override;
     void RestoreProtection() override;
-    std::error_code Replace(std::string_view bytes) override;
     std::error_code CheckMakeWritable() override;
     std::error_code CheckReplace(bool afterMakeWritable) override;
 
 private:
-    // Replaces the file by a new one renamed over it. Sets fallBack, without changing anything,
-    // where that cannot keep what the old file had.
-    std::error_code ReplaceByRename(std::string_view bytes, bool& fallBack);
-    std::error_code WriteInPlace(std::string_view bytes);
+    std::error_code ReadAt(char* buffer, size_t want, size_t offset, size_t& got) override;
+    // A new file renamed over the old one.
+    std::error_code ReplaceWhole(std::string_view bytes, bool& fallBack) override;
+    std::error_code WriteInPlace(std::string_view bytes) override;
 
     PosixDisk& m_disk;
     PosixFolder& m_folder;
@@ -435,29 +430,17 @@ bool PosixFolder::Exists(std::string_view name) {
     return fstatat(dirFd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-std::error_code PosixFolder::CheckEntryToRemove(const std::string& name, int& dirFd,
-                                                struct stat& st) {
+std::error_code PosixFolder::Removal(std::string_view name, bool remove) {
+    const std::string n(name);
+    int dirFd = -1;
     if (std::error_code error = Handle(dirFd)) return error;
-    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno(errno);
+    // An entry that is no folder and not protected.
+    struct stat st;
+    if (fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno(errno);
     if (S_ISDIR(st.st_mode)) return Errno(EISDIR);
-    if (m_disk.IsProtected(dirFd, name.c_str(), st)) return MakeError(DiskError::kReadOnly);
-    return {};
-}
+    if (m_disk.IsProtected(dirFd, n.c_str(), st)) return MakeError(DiskError::kReadOnly);
+    if (remove) return unlinkat(dirFd, n.c_str(), 0) == 0 ? std::error_code() : Errno(errno);
 
-std::error_code PosixFolder::Remove(std::string_view name) {
-    const std::string n(name);
-    int dirFd = -1;
-    struct stat st;
-    if (std::error_code error = CheckEntryToRemove(n, dirFd, st)) return error;
-    if (unlinkat(dirFd, n.c_str(), 0) != 0) return Errno(errno);
-    return {};
-}
-
-std::error_code PosixFolder::CheckRemove(std::string_view name) {
-    const std::string n(name);
-    int dirFd = -1;
-    struct stat st;
-    if (std::error_code error = CheckEntryToRemove(n, dirFd, st)) return error;
     // Removing an entry writes its folder: we must be allowed to write and search it, on a
     // file system that is not read-only (faccessat tells EROFS first).
     if (faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) return Errno(errno);
@@ -480,20 +463,17 @@ std::error_code PosixFolder::Sync() {
 // ---------------------------------------------------------------------------------------------
 // Files
 
-std::error_code PosixFile::ReadFirstLine(size_t limit, std::string& line, bool& cut) {
-    const auto read = [this](char* buffer, size_t want, size_t offset, size_t& got) {
-        got = 0;
-        // The end it had when opened: no read for 0 bytes.
-        if (offset >= static_cast<size_t>(m_stat.st_size) && offset > 0) return std::error_code();
-        for (;;) {
-            const ssize_t n = pread(m_fd, buffer, want, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return Errno(errno);
-            got = static_cast<size_t>(n);
-            return std::error_code();
-        }
-    };
-    return GatherFirstLine(read, limit, line, cut);
+std::error_code PosixFile::ReadAt(char* buffer, size_t want, size_t offset, size_t& got) {
+    got = 0;
+    // The end it had when opened: no read for 0 bytes.
+    if (offset >= static_cast<size_t>(m_stat.st_size) && offset > 0) return {};
+    for (;;) {
+        const ssize_t n = pread(m_fd, buffer, want, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Errno(errno);
+        got = static_cast<size_t>(n);
+        return {};
+    }
 }
 
 bool PosixFile::IsReadOnly() {
@@ -520,17 +500,6 @@ void PosixFile::RestoreProtection() {
         m_stat.st_mode = (m_stat.st_mode & ~07777) | m_liftedFrom;
         m_lifted = false;
     }
-}
-
-std::error_code PosixFile::Replace(std::string_view bytes) {
-    // A replacement gives the file a new inode: other hard links would keep the old content,
-    // and only root may give a file to another owner.
-    if (m_stat.st_nlink == 1 && (m_disk.uid() == 0 || m_stat.st_uid == m_disk.uid())) {
-        bool fallBack = false;
-        const std::error_code error = ReplaceByRename(bytes, fallBack);
-        if (!fallBack) return error;
-    }
-    return WriteInPlace(bytes);
 }
 
 std::error_code PosixFile::CheckMakeWritable() {
@@ -605,15 +574,21 @@ bool CopyAttributes(int from, int to) {
 
 }  // namespace
 
-std::error_code PosixFile::ReplaceByRename(std::string_view bytes, bool& fallBack) {
+std::error_code PosixFile::ReplaceWhole(std::string_view bytes, bool& fallBack) {
+    // A replacement gives the file a new inode: other hard links would keep the old content,
+    // and only root may give a file to another owner.
+    if (m_stat.st_nlink != 1 || (m_disk.uid() != 0 && m_stat.st_uid != m_disk.uid())) {
+        fallBack = true;
+        return {};
+    }
     int dirFd = -1;
     if (std::error_code error = m_folder.Handle(dirFd)) return error;
     ++m_folder.m_pinned;
     // Made with the old file's permissions, which the new one mostly has from the start.
     const mode_t mode = m_stat.st_mode & 07777;
     TempFile temp;
-    std::error_code error = temp.Create(dirFd, std::string(kTempPrefix) + m_name, mode & 0777,
-                                        [&] { return m_disk.SpillOldest(); });
+    std::error_code error =
+        temp.Create(dirFd, m_name, mode & 0777, [&] { return m_disk.SpillOldest(); });
     --m_folder.m_pinned;
     if (error) {
         // A folder we may not create files in may still hold a file we may write.
@@ -624,24 +599,24 @@ std::error_code PosixFile::ReplaceByRename(std::string_view bytes, bool& fallBac
     if ((error = temp.Write(bytes))) return error;
 
     struct stat made;
-    if (fstat(temp.fd(), &made) != 0) return Errno(errno);
+    if (fstat(temp.file(), &made) != 0) return Errno(errno);
     bool setMode = (made.st_mode & 07777) != mode;
     if (made.st_uid != m_stat.st_uid || made.st_gid != m_stat.st_gid) {
         const uid_t owner = made.st_uid != m_stat.st_uid ? m_stat.st_uid : static_cast<uid_t>(-1);
-        if (fchown(temp.fd(), owner, m_stat.st_gid) != 0) {
+        if (fchown(temp.file(), owner, m_stat.st_gid) != 0) {
             fallBack = errno == EPERM;
             return Errno(errno);
         }
         setMode = true;  // a change of owner clears the set-id bits
     }
-    if (!CopyAttributes(m_fd, temp.fd())) {
+    if (!CopyAttributes(m_fd, temp.file())) {
         fallBack = true;
         return Errno(errno);
     }
     // Last: on a file with an ACL this sets its mask to the group bits, which the old file's mask
     // equals.
-    if (setMode && fchmod(temp.fd(), mode) != 0) return Errno(errno);
-    return temp.CommitAs(m_name);
+    if (setMode && fchmod(temp.file(), mode) != 0) return Errno(errno);
+    return temp.Commit();
 }
 
 std::error_code PosixFile::WriteInPlace(std::string_view bytes) {
@@ -662,24 +637,12 @@ std::error_code PosixFile::WriteInPlace(std::string_view bytes) {
         close(fd);
         return MakeError(DiskError::kFileReplaced);
     }
-    // When the new content is shorter, a line feed after it keeps the first line whole until
-    // the file is cut to its new length.
-    const bool shorter = static_cast<size_t>(now.st_size) > bytes.size();
-    std::string data(bytes);
-    if (shorter) data += '\n';
-    std::error_code error;
-    for (size_t done = 0; done < data.size();) {
-        const ssize_t put =
-            pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            error = Errno(put < 0 ? errno : EIO);
-            break;
-        }
-        done += static_cast<size_t>(put);
-    }
-    if (!error && shorter && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
-        error = Errno(errno);
+    std::error_code error = RewriteInPlace(
+        bytes, static_cast<size_t>(now.st_size),
+        [fd](std::string_view data) { return WriteAll(fd, data); },
+        [fd](size_t size) {
+            return ftruncate(fd, static_cast<off_t>(size)) == 0 ? std::error_code() : Errno(errno);
+        });
     if (close(fd) != 0 && !error) error = Errno(errno);
     return error;
 }

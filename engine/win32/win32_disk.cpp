@@ -15,13 +15,13 @@
 #include <aclapi.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
 
 #include "disk.h"
-#include "win32_temp_file.h"
+#include "system_disk.h"
+#include "temp_file.h"
 
 namespace zendra {
 namespace {
@@ -167,7 +167,7 @@ std::wstring WidePath(const std::string& path) {
     return wide;
 }
 
-class Win32Folder final : public Folder {
+class Win32Folder final : public SystemFolder {
 public:
     Win32Folder(std::string path, Handle handle)
         : m_path(std::move(path)), m_handle(std::move(handle)) {}
@@ -184,15 +184,12 @@ public:
     std::unique_ptr<Folder> OpenFolder(std::string_view name, std::error_code& error) override;
     std::unique_ptr<File> OpenFile(std::string_view name, std::error_code& error) override;
     bool Exists(std::string_view name) override;
-    std::error_code Remove(std::string_view name) override { return Removal(name, true); }
-    std::error_code CheckRemove(std::string_view name) override { return Removal(name, false); }
     std::error_code Sync() override;
 
 private:
     // The full path of the entry name, or why it can name none.
     std::error_code EntryPath(std::string_view name, std::string& path) const;
-    // Removes the entry name, or with remove false, tells what its removal would give.
-    std::error_code Removal(std::string_view name, bool remove);
+    std::error_code Removal(std::string_view name, bool remove) override;
 
     const std::string m_path;
     Handle m_handle;  // held, so that the folder stays where m_path names it
@@ -200,7 +197,7 @@ private:
     bool m_listingEnded = false;
 };
 
-class Win32File final : public File {
+class Win32File final : public SystemFile {
 public:
     Win32File(std::string folder, std::string name, Handle handle,
               const BY_HANDLE_FILE_INFORMATION& info)
@@ -210,19 +207,22 @@ public:
           m_handle(std::move(handle)),
           m_info(info) {}
 
-    std::error_code ReadFirstLine(size_t limit, std::string& line, bool& cut) override;
     bool IsReadOnly() override;
     std::error_code MakeWritable() override;
-    void RestoreProtection() override;
-    std::error_code Replace(std::string_view bytes) override;
-    std::error_code CheckMakeWritable() override;
+    void RestoreProtection() override {
+        if (m_lifted && SetFileAttributesA(m_path.c_str(), m_liftedFrom)) m_lifted = false;
+    }
+    std::error_code CheckMakeWritable() override {
+        // Changing the attributes needs the right to write them, on a medium that can be written.
+        return OpenEntry(m_path, FILE_WRITE_ATTRIBUTES).valid() ? std::error_code() : LastError();
+    }
     std::error_code CheckReplace(bool afterMakeWritable) override;
 
 private:
-    // Replaces the file by a new one moved over it. Sets fallBack, without changing anything,
-    // where that cannot keep what the old file had.
-    std::error_code ReplaceByMove(std::string_view bytes, bool& fallBack);
-    std::error_code WriteInPlace(std::string_view bytes);
+    std::error_code ReadAt(char* buffer, size_t want, size_t offset, size_t& got) override;
+    // A new file moved over the old one.
+    std::error_code ReplaceWhole(std::string_view bytes, bool& fallBack) override;
+    std::error_code WriteInPlace(std::string_view bytes) override;
 
     const std::string m_folder;
     const std::string m_name;  // as it is on the disk
@@ -418,21 +418,18 @@ std::error_code Win32Folder::Sync() {
 // ---------------------------------------------------------------------------------------------
 // Files
 
-std::error_code Win32File::ReadFirstLine(size_t limit, std::string& line, bool& cut) {
+std::error_code Win32File::ReadAt(char* buffer, size_t want, size_t offset, size_t& got) {
     // The bytes as they are: the engine folds CR LF itself (FromTextMode), so that a Root reads
     // alike on every platform, Ctrl-Z and CR CR LF included.
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(m_handle.get(), start, nullptr, FILE_BEGIN)) return LastError();
-    const auto read = [this](char* buffer, size_t want, size_t, size_t& got) {
-        DWORD n = 0;  // reads follow each other from the start
-        if (!ReadFile(m_handle.get(), buffer, static_cast<DWORD>(want), &n, nullptr)) {
-            got = 0;
-            return LastError();
-        }
-        got = n;
-        return std::error_code();
-    };
-    return GatherFirstLine(read, limit, line, cut);
+    got = 0;
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(m_handle.get(), at, nullptr, FILE_BEGIN)) return LastError();
+    DWORD n = 0;
+    if (!ReadFile(m_handle.get(), buffer, static_cast<DWORD>(want), &n, nullptr))
+        return LastError();
+    got = n;
+    return {};
 }
 
 bool Win32File::IsReadOnly() {
@@ -453,21 +450,12 @@ std::error_code Win32File::MakeWritable() {
     return {};
 }
 
-void Win32File::RestoreProtection() {
-    if (m_lifted && SetFileAttributesA(m_path.c_str(), m_liftedFrom)) m_lifted = false;
-}
-
-std::error_code Win32File::Replace(std::string_view bytes) {
+std::error_code Win32File::ReplaceWhole(std::string_view bytes, bool& fallBack) {
     // A replacement is a new file: other hard links would keep the old content.
-    if (m_info.nNumberOfLinks == 1) {
-        bool fallBack = false;
-        const std::error_code error = ReplaceByMove(bytes, fallBack);
-        if (!fallBack) return error;
+    if (m_info.nNumberOfLinks != 1) {
+        fallBack = true;
+        return {};
     }
-    return WriteInPlace(bytes);
-}
-
-std::error_code Win32File::ReplaceByMove(std::string_view bytes, bool& fallBack) {
     // What the new file takes from the old one: its attributes and its access list (DACL).
     const DWORD attributes = GetFileAttributesA(m_path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
@@ -485,7 +473,7 @@ std::error_code Win32File::ReplaceByMove(std::string_view bytes, bool& fallBack)
     GetSecurityDescriptorControl(descriptor, &control, &revision);
 
     TempFile temp;
-    std::error_code error = temp.Create(m_folder, std::string(kTempPrefix) + m_name);
+    std::error_code error = temp.Create(m_folder, m_name, attributes);
     if (error) {
         // A folder we may not create files in may still hold a file we may write; so may one
         // whose path leaves no room for a temporary file's longer name.
@@ -495,8 +483,8 @@ std::error_code Win32File::ReplaceByMove(std::string_view bytes, bool& fallBack)
     if ((error = temp.Write(bytes))) return error;
     // The old list's own entries are copied, those it inherited come from the folder again; not
     // at all where the new file has that list already, as one that only inherits has.
-    if (!HasAccessList(temp.path(), dacl, control)) {
-        std::string tempPath = temp.path();
+    if (!HasAccessList(temp.name(), dacl, control)) {
+        std::string tempPath = temp.name();
         status = SetNamedSecurityInfoA(
             tempPath.data(), SE_FILE_OBJECT,
             DACL_SECURITY_INFORMATION |
@@ -509,7 +497,7 @@ std::error_code Win32File::ReplaceByMove(std::string_view bytes, bool& fallBack)
         }
     }
     m_handle.Close();  // the old file is moved over, not held
-    error = temp.CommitAs(m_path, attributes);
+    error = temp.Commit();
     // Windows moves nothing over a file that another program holds open, or that we may not
     // delete; we may still write it.
     fallBack = error.value() == ERROR_ACCESS_DENIED || error.value() == ERROR_SHARING_VIOLATION;
@@ -523,32 +511,20 @@ std::error_code Win32File::WriteInPlace(std::string_view bytes) {
     if (!SameFile(now, m_info) ||
         (now.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return MakeError(DiskError::kFileReplaced);
-    // When the new content is shorter, a line feed after it keeps the first line whole until
-    // the file is cut to its new length.
     const ULONGLONG size = (ULONGLONG{now.nFileSizeHigh} << 32) | now.nFileSizeLow;
-    const bool shorter = size > bytes.size();
-    std::string data(bytes);
-    if (shorter) data += '\n';
-    for (size_t done = 0; done < data.size();) {
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
-        DWORD put = 0;
-        if (!WriteFile(file.get(), data.data() + done, want, &put, nullptr)) return LastError();
-        if (put == 0) return Win32Error(ERROR_WRITE_FAULT);
-        done += put;
-    }
-    if (shorter) {
+    const auto cut = [&file](size_t length) {
         LARGE_INTEGER end;
-        end.QuadPart = static_cast<LONGLONG>(bytes.size());
+        end.QuadPart = static_cast<LONGLONG>(length);
         if (!SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get()))
             return LastError();
-    }
+        return std::error_code();
+    };
+    if (std::error_code error = RewriteInPlace(
+            bytes, static_cast<size_t>(size),
+            [&file](std::string_view data) { return WriteAll(file.get(), data); }, cut))
+        return error;
     if (!FlushFileBuffers(file.get())) return LastError();
     return {};
-}
-
-std::error_code Win32File::CheckMakeWritable() {
-    // Changing the attributes needs the right to write them, on a medium that can be written.
-    return OpenEntry(m_path, FILE_WRITE_ATTRIBUTES).valid() ? std::error_code() : LastError();
 }
 
 std::error_code Win32File::CheckReplace(bool afterMakeWritable) {
