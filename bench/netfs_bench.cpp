@@ -65,6 +65,7 @@ double Since(Clock::time_point start) {
 // to err ("" for /dev/null); its exit status, -1 when it could not start or was killed.
 int Run(std::vector<std::string> args, const std::string& out = "", const std::string& err = "") {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -473,9 +474,10 @@ bool CountCalls(Bench& bench, const std::string& self) {
         roots + 1);
     std::printf("  %-22s %12s %12s\n", "call", "set-root", "bare walk");
     std::set<std::string> names;
-    for (const auto* calls : {&program.small, &bare.small})
+    for (const auto* calls : {&program.small, &bare.small}) {
         for (const auto& [name, n] : *calls)
             names.insert(name);
+    }
     double programFiles = 0, bareFiles = 0, programAll = 0, bareAll = 0;
     for (const std::string& name : names) {
         const double p = program.PerRoot(name, roots), b = bare.PerRoot(name, roots);
@@ -602,6 +604,9 @@ int main(int argc, char* argv[]) {
             bench.point.c_str());
         std::printf("zendra-cvs %s -j; %d run(s) of each, on a fresh mount each\n",
                     bench.jobs == Jobs::kNone ? "does not take" : "takes", options.runs);
+        std::printf(
+            "each delay's time in all is printed after it; 1000 us takes about five times "
+            "as long as 200 us\n");
         for (unsigned delay : options.delays) {
             std::printf("\n== %u us a request\n", delay);
             const auto start = Clock::now();
