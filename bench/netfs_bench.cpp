@@ -319,7 +319,7 @@ struct Bench {
 
     BareWalk RootWalk() {
         BareWalk walk;
-        walk.operation = 0;
+        walk.operation = BareWalk::Operation::kChangeRoot;
         walk.currentRoot = holding;
         walk.newRoot = Other(holding);
         return walk;
@@ -500,7 +500,7 @@ bool CountCalls(Bench& bench, const std::string& self) {
 // The bare walk alone, old root to new, for strace: netfs_bench --bare-set-root DIR.
 int BareSetRoot(const char* dir) {
     BareWalk walk;
-    walk.operation = 0;
+    walk.operation = BareWalk::Operation::kChangeRoot;
     walk.currentRoot = kOldRoot + "\n";
     walk.newRoot = kNewRoot;
     walk.Walk(dir);
