@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "disk.h"
 
@@ -236,36 +237,26 @@ std::optional<CvsRoot> ParseCvsRoot(std::string_view text, CvsRootProblem* probl
 }
 
 std::string_view CvsRootProblemText(CvsRootProblem problem) {
-    switch (problem) {
-        case CvsRootProblem::kNone:
-            return {};
-        case CvsRootProblem::kEmpty:
-            return "the CVSROOT is empty";
-        case CvsRootProblem::kLineBreak:
-            return "the CVSROOT holds a line break";
-        case CvsRootProblem::kBadSyntax:
-            return "no ':' closes the method";
-        case CvsRootProblem::kUnknownMethod:
-            return "the method is none of those cvs knows";
-        case CvsRootProblem::kBadOption:
-            return "an option of the method is unknown, has no value or a wrong one, or does not "
-                   "fit the method";
-        case CvsRootProblem::kNoPath:
-            return "the repository path is missing";
-        case CvsRootProblem::kRelativePath:
-            return "the repository path is not absolute";
-        case CvsRootProblem::kBadPort:
-            return "the port is not a number from 1 to 65535";
-        case CvsRootProblem::kPortNotAllowed:
-            return "only pserver, gserver, kserver and extssh take a port";
-        case CvsRootProblem::kPasswordNotAllowed:
-            return "only pserver takes a password";
-        case CvsRootProblem::kMissingHost:
-            return "the host is missing";
-        case CvsRootProblem::kBadHost:
-            return "the host is not a host name";
-    }
-    return "the CVSROOT cannot be read";
+    // By value, from kNone on.
+    static constexpr std::string_view kTexts[] = {
+        {},
+        "the CVSROOT is empty",
+        "the CVSROOT holds a line break",
+        "no ':' closes the method",
+        "the method is none of those cvs knows",
+        "an option of the method is unknown, has no value or a wrong one, or does not fit the "
+        "method",
+        "the repository path is missing",
+        "the repository path is not absolute",
+        "the port is not a number from 1 to 65535",
+        "only pserver, gserver, kserver and extssh take a port",
+        "only pserver takes a password",
+        "the host is missing",
+        "the host is not a host name",
+    };
+    static_assert(std::size(kTexts) == static_cast<size_t>(CvsRootProblem::kBadHost) + 1);
+    const auto index = static_cast<size_t>(problem);
+    return index < std::size(kTexts) ? kTexts[index] : "the CVSROOT cannot be read";
 }
 
 std::string_view CvsRootForms() {

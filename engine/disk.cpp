@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace zendra {
 namespace {
@@ -10,21 +11,18 @@ class DiskErrorCategory final : public std::error_category {
 public:
     const char* name() const noexcept override { return "zendra.disk"; }
     std::string message(int value) const override {
-        switch (static_cast<DiskError>(value)) {
-            case DiskError::kNotRegularFile:
-                return "Not a regular file";
-            case DiskError::kIsLink:
-                return "Is a symbolic link";
-            case DiskError::kFolderReplaced:
-                return "Folder was replaced while it was walked";
-            case DiskError::kFileReplaced:
-                return "File was replaced while it was read or rewritten";
-            case DiskError::kReadOnly:
-                return "File is read-only";
-            case DiskError::kForeignRepository:
-                return "Names a path in neither the old nor the new repository";
-        }
-        return "Unknown error";
+        // By value, from kNotRegularFile (1) on.
+        static constexpr const char* kMessages[] = {
+            "Not a regular file",
+            "Is a symbolic link",
+            "Folder was replaced while it was walked",
+            "File was replaced while it was read or rewritten",
+            "File is read-only",
+            "Names a path in neither the old nor the new repository",
+        };
+        static_assert(std::size(kMessages) == static_cast<size_t>(DiskError::kForeignRepository));
+        const auto index = static_cast<size_t>(value) - 1;
+        return value >= 1 && index < std::size(kMessages) ? kMessages[index] : "Unknown error";
     }
 };
 
