@@ -30,6 +30,12 @@ int PositiveNumber(const char* text);
 // the program costs rather than what the disk does, else under /var/tmp. Empty on failure.
 std::string MakeWorkFolder(std::string under, const std::string& name);
 
+// Runs args (found on PATH when the first has no slash), standard output to out and standard
+// error to err ("" for /dev/null), and waits for it; its exit status, -1 when it could not start
+// or was killed. usage, when given, gets what it used.
+int RunProgram(std::vector<std::string> args, const std::string& out = "",
+               const std::string& err = "", rusage* usage = nullptr);
+
 // Processor time, user and system, in seconds.
 inline double CpuSeconds(const rusage& usage) {
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +

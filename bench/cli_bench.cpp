@@ -10,7 +10,6 @@
 // its time includes starting, the checks before the run and, for a change of root, making the
 // changes durable at the end.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +27,6 @@
 #include "bench_support.h"
 #include "synthetic_tree.h"
 
-extern char** environ;
 
 namespace zendra::bench {
 namespace {
@@ -57,26 +55,12 @@ Timing TimeBare(BareWalk& walk, const std::string& tree) {
 // zendra-cvs with these arguments, its output thrown away.
 Timing TimeProgram(std::vector<std::string> args) {
     args.insert(args.begin(), ZENDRA_CVS_PATH);
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     Timing t;
+    rusage usage{};
     const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        t.wall = std::chrono::duration<double>(Clock::now() - start).count();
-        t.cpu = CpuSeconds(usage);
-        t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    t.status = RunProgram(std::move(args), "", "", &usage);
+    t.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    t.cpu = CpuSeconds(usage);
     return t;
 }
 

@@ -17,7 +17,6 @@
 // ends with status 0.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -48,7 +47,6 @@
 #include "bench_support.h"
 #include "synthetic_tree.h"
 
-extern char** environ;
 
 namespace zendra::bench {
 namespace {
@@ -61,29 +59,8 @@ double Since(Clock::time_point start) {
 
 // ---- child processes
 
-// Runs argv (found on PATH when it has no slash) with standard output to out and standard error
-// to err ("" for /dev/null); its exit status, -1 when it could not start or was killed.
 int Run(std::vector<std::string> args, const std::string& out = "", const std::string& err = "") {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.empty() ? "/dev/null" : err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int raw = 0;
-        waitpid(pid, &raw, 0);
-        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return status;
+    return RunProgram(std::move(args), out, err);
 }
 
 std::string ReadFile(const std::string& path) {
