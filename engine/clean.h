@@ -12,10 +12,11 @@ public:
     // Walks the tree of path, deleting every temporary file in it.
     void Tree(const std::string& path) { WalkTree(m_run, path, *this); }
 
-    bool TakeFolder(Folder&, const std::string&, const std::string&, size_t) override {
+    bool TakeFolder(Folder&, const std::string&, const std::string&, size_t, Teller&) override {
         return false;
     }
-    void TakeFile(Folder& folder, const std::string& name, const std::string& path) override;
+    void TakeFile(Folder& folder, const std::string& name, const std::string& path,
+                  Teller& teller) override;
 
 private:
     JobRun& m_run;

@@ -37,7 +37,16 @@ struct Job {
     std::string folder;       // the top of the tree, without trailing separators
     std::string currentRoot;  // a change of root: the first line a Root must hold, as read
     std::string newRoot;      // a change of root: what such a Root gets, without a line end
+    // How many requests to the file system may be in flight at once: 1 walks one entry at a
+    // time; more list folders, read Roots and make changes ahead, on that many threads, for a
+    // file system where every request waits for a network. What the run tells is the same.
+    int jobs = 1;
 };
+
+// The requests in flight that the programs ask for unless told otherwise.
+inline constexpr int kDefaultJobs = 16;
+// The most a run takes.
+inline constexpr int kMaxJobs = 256;
 
 // What a run did with one file, or with a folder it could not walk.
 enum class Verdict { kModified, kSkipped, kDeleted, kError };

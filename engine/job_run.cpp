@@ -2,26 +2,14 @@
 
 namespace zendra {
 
-void JobRun::Error(std::string_view path, const std::error_code& error) {
-    ++counts.errors;
-    m_observer.OnVerdict(Verdict::kError, path, error);
+void JobRun::Tell(Verdict verdict, std::string_view path, const std::error_code& error) {
+    ++(verdict == Verdict::kError     ? counts.errors
+       : verdict == Verdict::kSkipped ? counts.skipped
+                                      : counts.done);
+    m_observer.OnVerdict(verdict, path, error);
 }
 
-void JobRun::Skipped(std::string_view path) {
-    ++counts.skipped;
-    m_observer.OnVerdict(Verdict::kSkipped, path, {});
-}
-
-void JobRun::Done(Verdict done, std::string_view path, const std::error_code& error) {
-    if (error) {
-        Error(path, error);
-    } else {
-        ++counts.done;
-        m_observer.OnVerdict(done, path, {});
-    }
-}
-
-std::unique_ptr<Walk> WalkTree(JobRun& run, std::string path, Consumer& consumer) {
+std::unique_ptr<Folder> OpenTop(JobRun& run, std::string& path) {
     // The observer's turn before the first entry; a stop asked for then leaves everything as it
     // is, the log included.
     if (run.AskStop()) return nullptr;
@@ -29,11 +17,19 @@ std::unique_ptr<Walk> WalkTree(JobRun& run, std::string path, Consumer& consumer
     run.Folder(path);
     std::error_code error;
     std::unique_ptr<Folder> top = run.disk.OpenFolder(path, error);
-    if (!top) {
-        run.Error(path, error);
-        return nullptr;
+    if (!top) run.Error(path, error);
+    return top;
+}
+
+std::shared_ptr<Folder> WalkTree(JobRun& run, std::string path, Consumer& consumer) {
+    if (run.job.jobs > 1) {
+        if (auto top = WalkTreeInParallel(run, path, consumer, run.job.jobs)) return *top;
+        // No thread could be had: one entry at a time.
     }
-    auto walk = std::make_unique<Walk>(std::move(top), path);
+    std::unique_ptr<Folder> top = OpenTop(run, path);
+    if (!top) return nullptr;
+    std::error_code error;
+    auto walk = std::make_shared<Walk>(std::move(top), path);
     Walk::Entry entry;
     for (;; run.AskStop()) {  // the observer's turn before every further entry
         if (!walk->Next(entry)) break;
@@ -43,18 +39,20 @@ std::unique_ptr<Walk> WalkTree(JobRun& run, std::string path, Consumer& consumer
                 run.Error(at, entry.error);
                 break;
             case Walk::Kind::kFolder:
-                if (consumer.TakeFolder(*entry.folder, entry.name, at, entry.depth) || run.stopped)
+                if (consumer.TakeFolder(*entry.folder, entry.name, at, entry.depth, run) ||
+                    run.stopped)
                     break;
                 run.Folder(at);
                 // One that went away since it was listed has nothing left to walk.
                 if ((error = walk->Enter()) && !IsNotFound(error)) run.Error(at, error);
                 break;
             case Walk::Kind::kFile:
-                consumer.TakeFile(*entry.folder, entry.name, at);
+                consumer.TakeFile(*entry.folder, entry.name, at, run);
                 break;
         }
     }
-    return walk;
+    // The top folder, kept open by the walk that holds it.
+    return std::shared_ptr<Folder>(walk, &walk->top());
 }
 
 std::unique_ptr<File> OpenByPath(Disk& disk, const std::string& path,

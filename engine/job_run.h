@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,23 +20,37 @@ inline void TrimSeparators(std::string& path) {
         path.pop_back();
 }
 
-// One run of a job: its counters, whether it was stopped, and what it tells its observer.
-class JobRun {
+// Where an operation tells what became of what it acted on.
+class Teller {
+public:
+    virtual ~Teller() = default;
+    virtual void Tell(Verdict verdict, std::string_view path, const std::error_code& error) = 0;
+
+    void Error(std::string_view path, const std::error_code& error) {
+        Tell(Verdict::kError, path, error);
+    }
+    void Skipped(std::string_view path) { Tell(Verdict::kSkipped, path, {}); }
+    // What became of an action on path: done (Modified or Deleted) without error, else the error.
+    void Done(Verdict done, std::string_view path, const std::error_code& error) {
+        Tell(error ? Verdict::kError : done, path, error);
+    }
+};
+
+// One run of a job: its counters, whether it was stopped, and what it tells its observer. Used
+// by the thread that runs the job only.
+class JobRun final : public Teller {
 public:
     JobRun(const Job& job, Disk& disk, Observer& observer)
         : job(job), disk(disk), m_observer(observer) {}
 
-    // Asks the observer before an entry; once it asked for a stop, the run stays stopped.
+    // Asks the observer; once it asked for a stop, the run stays stopped.
     bool AskStop() {
         if (m_observer.ShouldStop()) stopped = true;
         return stopped;
     }
     void Idle() { m_observer.Idle(); }
     void Folder(std::string_view path) { m_observer.OnFolder(path); }
-    void Error(std::string_view path, const std::error_code& error);
-    void Skipped(std::string_view path);
-    // What became of an action on path: done (Modified or Deleted) without error, else the error.
-    void Done(Verdict done, std::string_view path, const std::error_code& error);
+    void Tell(Verdict verdict, std::string_view path, const std::error_code& error) override;
 
     Outcome outcome() const { return {counts, stopped}; }
 
@@ -48,20 +63,33 @@ private:
     Observer& m_observer;
 };
 
-// What an operation does with the entries of a walk.
+// What an operation does with the entries of a walk. With more than one request in flight, the
+// operation's methods run on several threads at once, each time for another folder; what they
+// tell goes to teller.
 class Consumer {
 public:
     virtual ~Consumer() = default;
     // A subfolder of parent: true when the operation took it, and it is not entered.
     virtual bool TakeFolder(Folder& parent, const std::string& name, const std::string& path,
-                            size_t depth) = 0;
-    virtual void TakeFile(Folder& parent, const std::string& name, const std::string& path) = 0;
+                            size_t depth, Teller& teller) = 0;
+    virtual void TakeFile(Folder& parent, const std::string& name, const std::string& path,
+                          Teller& teller) = 0;
 };
 
 // Tells of the top folder path and walks its tree for consumer: every subfolder the consumer
-// does not take is told of and entered, unless the run was stopped. Null when the top folder
-// cannot be opened (told as an error); else the walk, at its end, its top folder still open.
-std::unique_ptr<Walk> WalkTree(JobRun& run, std::string path, Consumer& consumer);
+// does not take is told of and entered, unless the run was stopped. What the walk tells comes
+// in the order of a walk that does one thing at a time, whatever job.jobs. Null when the top
+// folder cannot be opened (told as an error); else the top folder, still open.
+std::shared_ptr<Folder> WalkTree(JobRun& run, std::string path, Consumer& consumer);
+
+// The same walk with up to jobs requests in flight; nothing done when no thread can be had.
+std::optional<std::shared_ptr<Folder>> WalkTreeInParallel(JobRun& run, std::string path,
+                                                          Consumer& consumer, int jobs);
+
+// The start of a walk: the observer's turn, the top folder told of and opened; path loses its
+// trailing separators. Null when the run is stopped already (nothing told), or when the top
+// cannot be opened (told as an error).
+std::unique_ptr<Folder> OpenTop(JobRun& run, std::string& path);
 
 // The file at path, opened in its folder, which is kept in folder.
 std::unique_ptr<File> OpenByPath(Disk& disk, const std::string& path,

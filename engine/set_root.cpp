@@ -59,15 +59,14 @@ SetRoot::SetRoot(JobRun& run) : m_run(run) {
 
 void SetRoot::Tree(std::string path) {
     TrimSeparators(path);
-    std::unique_ptr<Walk> walk = WalkTree(m_run, path, *this);
-    if (!walk) return;
-    Folder& top = walk->top();
+    const std::shared_ptr<Folder> top = WalkTree(m_run, path, *this);
+    if (!top) return;
     if (!m_ownCvs.empty() && !m_run.stopped)
-        RewriteInCvsFolder(top, m_ownCvs, path + kSep + m_ownCvs);
+        RewriteInCvsFolder(*top, m_ownCvs, path + kSep + m_ownCvs, m_run);
     if (m_run.counts.done == 0) return;
     // Making it durable can take a while on a busy disk: the observer has its turns meanwhile.
     std::future<std::error_code> synced =
-        std::async(std::launch::async, [&top] { return top.Sync(); });
+        std::async(std::launch::async, [&top] { return top->Sync(); });
     while (synced.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
         m_run.Idle();
     if (const std::error_code error = synced.get()) m_run.Error(path, error);
@@ -81,33 +80,35 @@ void SetRoot::RootFile(const std::string& path) {
         m_run.Error(path, error);
         return;
     }
-    RewriteIn(*folder, path.substr(path.rfind(kSep) + 1), path, nullptr);
+    RewriteIn(*folder, path.substr(path.rfind(kSep) + 1), path, nullptr, m_run);
 }
 
 bool SetRoot::TakeFolder(Folder& parent, const std::string& name, const std::string& path,
-                         size_t depth) {
+                         size_t depth, Teller& teller) {
     if (!EqualNoCase(name, kCvsDirName)) return false;
     // The top folder's own CVS folder waits for the end of the walk.
     if (depth == 0 && m_ownCvs.empty()) {
         m_ownCvs = name;
     } else {
-        RewriteInCvsFolder(parent, name, path);
+        RewriteInCvsFolder(parent, name, path, teller);
     }
     return true;
 }
 
-void SetRoot::TakeFile(Folder& folder, const std::string& name, const std::string& path) {
+void SetRoot::TakeFile(Folder& folder, const std::string& name, const std::string& path,
+                       Teller& teller) {
     if (EqualNoCase(name, kRootFileName) && EndsWithNoCase(path, kRootSubpath))
-        RewriteIn(folder, name, path, nullptr);
+        RewriteIn(folder, name, path, nullptr, teller);
 }
 
-void SetRoot::RewriteInCvsFolder(Folder& parent, const std::string& name, const std::string& path) {
+void SetRoot::RewriteInCvsFolder(Folder& parent, const std::string& name, const std::string& path,
+                                 Teller& teller) {
     std::error_code error;
     std::unique_ptr<Folder> cvs = parent.OpenFolder(name, error);
     if (!cvs) {
         if (IsNotFound(error)) return;
         // Whether it holds a Root file cannot be told: that is a failure, not an absence.
-        m_run.Error(path + kSep + std::string(kRootFileName), error);
+        teller.Error(path + kSep + std::string(kRootFileName), error);
         return;
     }
     // Every Root file the folder holds, whatever the case of its name: on a disk whose names
@@ -117,7 +118,7 @@ void SetRoot::RewriteInCvsFolder(Folder& parent, const std::string& name, const 
     if constexpr (kNamesIgnoreCase) {
         const std::string root = CapitalName(kRootFileName);
         if (cvs->Exists(kRepositoryFileName)) files.repository = kRepositoryFileName;
-        if (cvs->Exists(root)) RewriteIn(*cvs, root, path + kSep + root, &files);
+        if (cvs->Exists(root)) RewriteIn(*cvs, root, path + kSep + root, &files, teller);
         return;
     }
     DirEntry entry;
@@ -130,38 +131,38 @@ void SetRoot::RewriteInCvsFolder(Folder& parent, const std::string& name, const 
         }
     }
     if (error) {
-        m_run.Error(path + kSep + std::string(kRootFileName), error);
+        teller.Error(path + kSep + std::string(kRootFileName), error);
         return;
     }
     std::sort(files.roots.begin(), files.roots.end());
     for (const std::string& root : files.roots)
-        RewriteIn(*cvs, root, path + kSep + root, &files);
+        RewriteIn(*cvs, root, path + kSep + root, &files, teller);
 }
 
 void SetRoot::RewriteIn(Folder& folder, const std::string& name, const std::string& path,
-                        const CvsFolderFiles* files) {
+                        const CvsFolderFiles* files, Teller& teller) {
     std::error_code error;
     std::unique_ptr<File> file = folder.OpenFile(name, error);
     if (!file) {
-        if (!IsNotFound(error)) m_run.Error(path, error);
+        if (!IsNotFound(error)) teller.Error(path, error);
         return;
     }
     std::string line;
     bool tooLong = false;
     if ((error = file->ReadFirstLine(Engine::kMaxRootLine, line, tooLong))) {
-        m_run.Error(path, error);
+        teller.Error(path, error);
     } else if (tooLong || !SameRoot(FromTextMode(std::move(line)), m_run.job.currentRoot)) {
-        m_run.Skipped(path);
+        teller.Skipped(path);
     } else {
         // The Repository first: a stop or a kill between the two leaves a folder whose Root
         // still matches, which the same change finishes.
-        RewriteRepository(folder, files, path.substr(0, path.size() - name.size()));
-        m_run.Done(Verdict::kModified, path, WriteBytesTo(*file, ToTextMode(m_run.job.newRoot)));
+        RewriteRepository(folder, files, path.substr(0, path.size() - name.size()), teller);
+        teller.Done(Verdict::kModified, path, WriteBytesTo(*file, ToTextMode(m_run.job.newRoot)));
     }
 }
 
 void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
-                                const std::string& cvsPath) {
+                                const std::string& cvsPath, Teller& teller) {
     if (!m_from || (files && files->repository.empty())) return;
 
     // The spelling listed, or else the first of those CVS writes that is there.
@@ -189,7 +190,7 @@ void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
     if (file && !(error = file->ReadFirstLine(Engine::kMaxRootLine, line, tooLong)) && tooLong)
         error = MakeError(DiskError::kForeignRepository);
     if (error) {
-        m_run.Error(path, error);
+        teller.Error(path, error);
         return;
     }
     // The line end stays as it was, byte for byte.
@@ -202,7 +203,7 @@ void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
     if (!IsAbsoluteRepository(repository) || IsBelow(repository, m_to->path)) return;
     if (!IsBelow(repository, m_from->path)) {
         // Nothing is guessed: what it names is no part of this move.
-        m_run.Error(path, MakeError(DiskError::kForeignRepository));
+        teller.Error(path, MakeError(DiskError::kForeignRepository));
         return;
     }
     std::string_view rest = repository.substr(m_from->path == "/" ? 0 : m_from->path.size());
@@ -210,7 +211,7 @@ void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
     std::string moved = m_to->path;
     moved += rest;
     moved += std::string_view(line).substr(end);
-    m_run.Done(Verdict::kModified, path, WriteBytesTo(*file, moved));
+    teller.Done(Verdict::kModified, path, WriteBytesTo(*file, moved));
 }
 
 }  // namespace zendra

@@ -24,9 +24,10 @@ public:
     // Rewrites the one Root file at path.
     void RootFile(const std::string& path);
 
-    bool TakeFolder(Folder& parent, const std::string& name, const std::string& path,
-                    size_t depth) override;
-    void TakeFile(Folder& folder, const std::string& name, const std::string& path) override;
+    bool TakeFolder(Folder& parent, const std::string& name, const std::string& path, size_t depth,
+                    Teller& teller) override;
+    void TakeFile(Folder& folder, const std::string& name, const std::string& path,
+                  Teller& teller) override;
 
 private:
     // What a CVS folder holds besides its folders: the names of its Root files, and of its
@@ -37,15 +38,17 @@ private:
     };
 
     // The Root files of the CVS folder name of parent, path being that CVS folder's path.
-    void RewriteInCvsFolder(Folder& parent, const std::string& name, const std::string& path);
+    void RewriteInCvsFolder(Folder& parent, const std::string& name, const std::string& path,
+                            Teller& teller);
     // The Root file name of folder, path being its path; files tells what else the folder holds
     // when it was listed (null when it was not).
     void RewriteIn(Folder& folder, const std::string& name, const std::string& path,
-                   const CvsFolderFiles* files);
+                   const CvsFolderFiles* files, Teller& teller);
     // Moves the Repository file of folder (a CVS folder whose Root is being rewritten, cvsPath
     // its path with a trailing separator) from the current root's repository path to the new
     // root's, where it names an absolute path below the first.
-    void RewriteRepository(Folder& folder, const CvsFolderFiles* files, const std::string& cvsPath);
+    void RewriteRepository(Folder& folder, const CvsFolderFiles* files, const std::string& cvsPath,
+                           Teller& teller);
 
     JobRun& m_run;
     std::string m_ownCvs;  // the name of the top folder's own CVS folder, left for the end

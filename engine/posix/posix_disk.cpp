@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 #include "disk.h"
@@ -80,8 +81,12 @@ public:
     bool Exists(std::string_view name) override;
     std::error_code Sync() override;
 
-    // The folder's descriptor, reopened when it was given back for want of descriptors.
+    // The folder's descriptor, reopened when it was given back for want of descriptors. Under
+    // the disk's lock.
     std::error_code Handle(int& fd);
+    // The folder's descriptor, pinned, so that it is not given back while in use, until Unpin.
+    std::error_code Pin(int& fd);
+    void Unpin();
     // Reads the rest of the listing into memory and gives the descriptor back.
     void Spill();
     // Keeps of the listing buffer only what has not been handed out yet.
@@ -168,19 +173,26 @@ public:
     // descriptors, giving back those of the oldest open folders (never pinned's) meanwhile.
     template <typename Open>
     int Retry(PosixFolder* pinned, Open open) {
-        if (pinned) ++pinned->m_pinned;
+        if (pinned) {
+            std::lock_guard lock(mutex);
+            ++pinned->m_pinned;
+        }
         int fd = -1;
         for (;;) {
             fd = open();
             if (fd >= 0 || !IsShortage(errno)) break;
             const int error = errno;
+            std::lock_guard lock(mutex);
             if (!SpillOldest()) {
                 errno = error;
                 break;
             }
         }
         const int error = errno;
-        if (pinned) --pinned->m_pinned;
+        if (pinned) {
+            std::lock_guard lock(mutex);
+            --pinned->m_pinned;
+        }
         errno = error;
         return fd;
     }
@@ -222,6 +234,10 @@ public:
 
     uid_t uid() const { return m_uid; }
 
+    // Guards the list of open folders, their descriptors and their pins: folders of one disk are
+    // used by several threads at once when a run has many requests in flight.
+    std::recursive_mutex mutex;
+
 private:
     const uid_t m_uid = geteuid();
     PosixFolder* m_oldest = nullptr;
@@ -237,13 +253,49 @@ PosixFolder::PosixFolder(PosixDisk& disk, PosixFolder* parent, std::string name,
       m_name(std::move(name)),
       m_fd(fd),
       m_depth(parent ? parent->m_depth + 1 : 0) {
+    std::lock_guard lock(m_disk.mutex);
     m_disk.AddOpen(this);
 }
 
 PosixFolder::~PosixFolder() {
+    std::lock_guard lock(m_disk.mutex);
     m_disk.RemoveOpen(this);
     if (m_fd >= 0) close(m_fd);
 }
+
+std::error_code PosixFolder::Pin(int& fd) {
+    std::lock_guard lock(m_disk.mutex);
+    if (std::error_code error = Handle(fd)) return error;
+    ++m_pinned;
+    return {};
+}
+
+void PosixFolder::Unpin() {
+    std::lock_guard lock(m_disk.mutex);
+    --m_pinned;
+}
+
+namespace {
+
+// A folder's descriptor, pinned for as long as the object lives.
+class Hold {
+public:
+    Hold(PosixFolder& folder, int& fd, std::error_code& error) : m_folder(folder) {
+        error = folder.Pin(fd);
+        m_held = !error;
+    }
+    ~Hold() {
+        if (m_held) m_folder.Unpin();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    PosixFolder& m_folder;
+    bool m_held = false;
+};
+
+}  // namespace
 
 bool PosixFolder::ReadEntry(DirEntry& entry, std::error_code& error) {
     for (;;) {
@@ -278,7 +330,17 @@ bool PosixFolder::ReadEntry(DirEntry& entry, std::error_code& error) {
 }
 
 bool PosixFolder::Next(DirEntry& entry, std::error_code& error) {
-    if (!m_spilled) return ReadEntry(entry, error);
+    bool spilled = false;
+    {
+        std::lock_guard lock(m_disk.mutex);
+        spilled = m_spilled;
+        if (!spilled) ++m_pinned;  // not given back while read
+    }
+    if (!spilled) {
+        const bool read = ReadEntry(entry, error);
+        Unpin();
+        return read;
+    }
     if (m_rest.empty()) {
         error = m_restError;
         m_restError.clear();
@@ -367,7 +429,8 @@ std::error_code PosixFolder::Handle(int& fd) {
 
 std::unique_ptr<Folder> PosixFolder::OpenFolder(std::string_view name, std::error_code& error) {
     int dirFd = -1;
-    if ((error = Handle(dirFd))) return nullptr;
+    const Hold hold(*this, dirFd, error);
+    if (error) return nullptr;
     const std::string n(name);
     const int fd = m_disk.Retry(this, [&] {
         return openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
@@ -383,13 +446,17 @@ std::unique_ptr<Folder> PosixFolder::OpenFolder(std::string_view name, std::erro
         }
         return nullptr;
     }
-    if (m_depth >= kShrinkDepth) Shrink();
+    if (m_depth >= kShrinkDepth) {
+        std::lock_guard lock(m_disk.mutex);
+        Shrink();
+    }
     return std::make_unique<PosixFolder>(m_disk, this, n, fd);
 }
 
 std::unique_ptr<File> PosixFolder::OpenFile(std::string_view name, std::error_code& error) {
     int dirFd = -1;
-    if ((error = Handle(dirFd))) return nullptr;
+    const Hold hold(*this, dirFd, error);
+    if (error) return nullptr;
     const std::string n(name);
     // What the entry is, learnt without opening it: only a regular file is ever opened. Opening
     // a FIFO would release a writer waiting on it, and opening a device can act on it.
@@ -425,7 +492,9 @@ std::unique_ptr<File> PosixFolder::OpenFile(std::string_view name, std::error_co
 
 bool PosixFolder::Exists(std::string_view name) {
     int dirFd = -1;
-    if (Handle(dirFd)) return false;
+    std::error_code error;
+    const Hold hold(*this, dirFd, error);
+    if (error) return false;
     struct stat st;
     return fstatat(dirFd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
@@ -433,7 +502,9 @@ bool PosixFolder::Exists(std::string_view name) {
 std::error_code PosixFolder::Removal(std::string_view name, bool remove) {
     const std::string n(name);
     int dirFd = -1;
-    if (std::error_code error = Handle(dirFd)) return error;
+    std::error_code error;
+    const Hold hold(*this, dirFd, error);
+    if (error) return error;
     // An entry that is no folder and not protected.
     struct stat st;
     if (fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Errno(errno);
@@ -455,7 +526,9 @@ std::error_code PosixFolder::Removal(std::string_view name, bool remove) {
 
 std::error_code PosixFolder::Sync() {
     int dirFd = -1;
-    if (std::error_code error = Handle(dirFd)) return error;
+    std::error_code error;
+    const Hold hold(*this, dirFd, error);
+    if (error) return error;
     if (syncfs(dirFd) != 0) return Errno(errno);
     return {};
 }
@@ -478,7 +551,9 @@ std::error_code PosixFile::ReadAt(char* buffer, size_t want, size_t offset, size
 
 bool PosixFile::IsReadOnly() {
     int dirFd = -1;
-    if (m_folder.Handle(dirFd)) return true;
+    std::error_code error;
+    const Hold hold(m_folder, dirFd, error);
+    if (error) return true;
     return m_disk.IsProtected(dirFd, m_name.c_str(), m_stat);
 }
 
@@ -519,7 +594,9 @@ std::error_code PosixFile::CheckReplace(bool afterMakeWritable) {
     if (m_stat.st_uid == uid && (afterMakeWritable || (m_stat.st_mode & S_IWUSR))) return {};
     // Another's file is written in place, as far as we may write it.
     int dirFd = -1;
-    if (std::error_code error = m_folder.Handle(dirFd)) return error;
+    std::error_code error;
+    const Hold hold(m_folder, dirFd, error);
+    if (error) return error;
     if (faccessat(dirFd, m_name.c_str(), W_OK, AT_EACCESS) != 0) return Errno(errno);
     return {};
 }
@@ -582,14 +659,16 @@ std::error_code PosixFile::ReplaceWhole(std::string_view bytes, bool& fallBack) 
         return {};
     }
     int dirFd = -1;
-    if (std::error_code error = m_folder.Handle(dirFd)) return error;
-    ++m_folder.m_pinned;
+    std::error_code error;
+    const Hold hold(m_folder, dirFd, error);
+    if (error) return error;
     // Made with the old file's permissions, which the new one mostly has from the start.
     const mode_t mode = m_stat.st_mode & 07777;
     TempFile temp;
-    std::error_code error =
-        temp.Create(dirFd, m_name, mode & 0777, [&] { return m_disk.SpillOldest(); });
-    --m_folder.m_pinned;
+    error = temp.Create(dirFd, m_name, mode & 0777, [&] {
+        std::lock_guard lock(m_disk.mutex);
+        return m_disk.SpillOldest();
+    });
     if (error) {
         // A folder we may not create files in may still hold a file we may write.
         fallBack =
@@ -621,7 +700,9 @@ std::error_code PosixFile::ReplaceWhole(std::string_view bytes, bool& fallBack) 
 
 std::error_code PosixFile::WriteInPlace(std::string_view bytes) {
     int dirFd = -1;
-    if (std::error_code error = m_folder.Handle(dirFd)) return error;
+    std::error_code error;
+    const Hold hold(m_folder, dirFd, error);
+    if (error) return error;
     // Opened only while the name still stands for the file that was read.
     struct stat entry;
     if (fstatat(dirFd, m_name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return Errno(errno);
@@ -637,7 +718,7 @@ std::error_code PosixFile::WriteInPlace(std::string_view bytes) {
         close(fd);
         return MakeError(DiskError::kFileReplaced);
     }
-    std::error_code error = RewriteInPlace(
+    error = RewriteInPlace(
         bytes, static_cast<size_t>(now.st_size),
         [fd](std::string_view data) { return WriteAll(fd, data); },
         [fd](size_t size) {

@@ -89,40 +89,45 @@ TEST_P(WalkRace, AFolderSwappedForALinkAtAnyInstantIsNeverFollowed) {
             lchown((tree + "/" + name).c_str(), kNobody, kNoGroup);
     }
 
-    std::atomic<bool> stop{false};
-    std::atomic<long> swaps{0};
-    std::thread swapper([&] {
-        while (!stop) {
-            if (renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
-                ++swaps;
-        }
-    });
+    // One thing at a time, and with many requests in flight.
+    for (const int jobs : {1, 16}) {
+        SCOPED_TRACE(std::to_string(jobs) + " in flight");
+        std::atomic<bool> stop{false};
+        std::atomic<long> swaps{0};
+        std::thread swapper([&] {
+            while (!stop) {
+                if (renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
+                    ++swaps;
+            }
+        });
 
-    Recorder core;
-    core.job.currentRoot = kOld;
-    core.job.newRoot = kNew;
-    long runs = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < end) {
-        // Put back, through the real folders' own descriptors, what the last run changed.
-        for (int i = 0; i < 20; ++i)
-            WriteAt(aFd, (".#.t" + std::to_string(i)).c_str(), "x");
-        WriteAt(cvsFd, ".#.t", "x");
-        WriteAt(cvsFd, "Root", kOld);
-        core.log.clear();
-        core.Run(c.operation, tree);
-        ++runs;
+        Recorder core;
+        core.job.jobs = jobs;
+        core.job.currentRoot = kOld;
+        core.job.newRoot = kNew;
+        long runs = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < end) {
+            // Put back, through the real folders' own descriptors, what the last run changed.
+            for (int i = 0; i < 20; ++i)
+                WriteAt(aFd, (".#.t" + std::to_string(i)).c_str(), "x");
+            WriteAt(cvsFd, ".#.t", "x");
+            WriteAt(cvsFd, "Root", kOld);
+            core.log.clear();
+            core.Run(c.operation, tree);
+            ++runs;
+        }
+        stop = true;
+        swapper.join();
+
+        EXPECT_GT(runs, 10);
+        EXPECT_GT(swaps.load(), 100);
+        EXPECT_EQ(Snapshot(outside.path()), before) << "a walk acted outside its tree";
+        EXPECT_EQ(Temporaries(tree), std::vector<std::string>{});
+        EXPECT_EQ(Temporaries(outside.path()), std::vector<std::string>{});
     }
-    stop = true;
-    swapper.join();
     close(aFd);
     close(cvsFd);
-
-    EXPECT_GT(runs, 10);
-    EXPECT_GT(swaps.load(), 100);
-    EXPECT_EQ(Snapshot(outside.path()), before) << "a walk acted outside its tree";
-    EXPECT_EQ(Temporaries(tree), std::vector<std::string>{});
-    EXPECT_EQ(Temporaries(outside.path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,6 +165,7 @@ TEST(WalkDepth, ATreeFiveThousandLevelsDeepIsWalkedWholeForBothOperations) {
     MakeDeepChain(dir.path(), depth, "level", kOld);  // paths of over 30,000 bytes
 
     Recorder core;
+    core.job.jobs = kDefaultJobs;  // the program's way, the deepest folders waiting longest
     core.Run(Operation::kCleanTemporaries, dir.path());
     EXPECT_EQ(core.counts.done, depth);
     EXPECT_EQ(core.counts.errors, 0);
@@ -226,23 +232,28 @@ TEST(WalkDepth, ATreeAHundredThousandLevelsDeepIsWalkedWholeForBothOperations) {
 }
 
 TEST(WalkDepth, ATreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
-    TempDir dir;
-    const int depth = 150;
-    MakeDeepChain(dir.path(), depth, "d", kOld);
-    Recorder core;  // the real disk, which holds a descriptor a level
-    {
-        DescriptorLimit limit(40);
-        ASSERT_TRUE(limit.ok());
-        core.Run(Operation::kCleanTemporaries, dir.path());
-        core.job.currentRoot = kOld;
-        core.job.newRoot = kNew;
-        core.Run(Operation::kChangeRoot, dir.path());
+    // One thing at a time, and with many requests in flight, each thread holding descriptors.
+    for (const int jobs : {1, 16}) {
+        SCOPED_TRACE(std::to_string(jobs) + " in flight");
+        TempDir dir;
+        const int depth = 150;
+        MakeDeepChain(dir.path(), depth, "d", kOld);
+        Recorder core;  // the real disk, which holds a descriptor a level
+        core.job.jobs = jobs;
+        {
+            DescriptorLimit limit(40);
+            ASSERT_TRUE(limit.ok());
+            core.Run(Operation::kCleanTemporaries, dir.path());
+            core.job.currentRoot = kOld;
+            core.job.newRoot = kNew;
+            core.Run(Operation::kChangeRoot, dir.path());
+        }
+        EXPECT_EQ(core.counts.done, depth);
+        EXPECT_EQ(core.counts.errors, 0) << core.log.substr(0, 2000);
+        ChainCount left = CountDeepChain(dir.path(), "d", kNew);
+        EXPECT_EQ(left.temporaries, 0);
+        EXPECT_EQ(left.roots, depth);
     }
-    EXPECT_EQ(core.counts.done, depth);
-    EXPECT_EQ(core.counts.errors, 0) << core.log.substr(0, 2000);
-    ChainCount left = CountDeepChain(dir.path(), "d", kNew);
-    EXPECT_EQ(left.temporaries, 0);
-    EXPECT_EQ(left.roots, depth);
 }
 
 TEST(WalkDepth, AFolderReplacedWhileItsDescriptorWasGivenBackIsNotActedOn) {

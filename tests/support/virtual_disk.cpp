@@ -52,6 +52,7 @@ public:
         : m_disk(disk), m_node(std::move(node)), m_path(std::move(path)) {}
 
     std::error_code ReadFirstLine(size_t limit, std::string& line, bool& cut) override {
+        const std::lock_guard lock(m_disk.mutex);
         Call("read");
         return GatherFirstLine(
             [this](char* buffer, size_t want, size_t offset, size_t& got) {
@@ -62,17 +63,23 @@ public:
             },
             limit, line, cut);
     }
-    bool IsReadOnly() override { return m_node->readOnly; }
+    bool IsReadOnly() override {
+        const std::lock_guard lock(m_disk.mutex);
+        return m_node->readOnly;
+    }
     std::error_code MakeWritable() override {
+        const std::lock_guard lock(m_disk.mutex);
         Call("make writable");
         m_lifted = m_node->readOnly;
         m_node->readOnly = false;
         return {};
     }
     void RestoreProtection() override {
+        const std::lock_guard lock(m_disk.mutex);
         if (m_lifted) m_node->readOnly = true;
     }
     std::error_code Replace(std::string_view bytes) override {
+        const std::lock_guard lock(m_disk.mutex);
         if (std::error_code error = CheckReplace(false)) return error;
         Call("replace");
         m_node->bytes = bytes;
@@ -80,6 +87,7 @@ public:
     }
     std::error_code CheckMakeWritable() override { return {}; }
     std::error_code CheckReplace(bool afterMakeWritable) override {
+        const std::lock_guard lock(m_disk.mutex);
         const auto failure = m_disk.failReplace.find(m_path);
         if (failure != m_disk.failReplace.end()) return failure->second;
         if (m_node->readOnly && !afterMakeWritable) return MakeError(DiskError::kReadOnly);
@@ -103,6 +111,7 @@ public:
         : m_disk(disk), m_node(std::move(node)), m_path(std::move(path)) {}
 
     bool Next(DirEntry& entry, std::error_code& error) override {
+        const std::lock_guard lock(m_disk.mutex);
         Call("list", m_path);
         const auto failure = m_disk.failList.find(m_path);
         if (failure != m_disk.failList.end()) {
@@ -122,6 +131,7 @@ public:
     }
     std::unique_ptr<zendra::Folder> OpenFolder(std::string_view name,
                                                std::error_code& error) override {
+        const std::lock_guard lock(m_disk.mutex);
         const std::string path = Join(m_path, name);
         std::shared_ptr<Node> child = Open("open folder", name, path, error);
         if (!child) return nullptr;
@@ -133,6 +143,7 @@ public:
         return std::make_unique<VirtualFolder>(m_disk, std::move(child), path);
     }
     std::unique_ptr<File> OpenFile(std::string_view name, std::error_code& error) override {
+        const std::lock_guard lock(m_disk.mutex);
         const std::string path = Join(m_path, name);
         std::shared_ptr<Node> child = Open("open file", name, path, error);
         if (!child) return nullptr;
@@ -144,15 +155,18 @@ public:
         return std::make_unique<VirtualFile>(m_disk, std::move(child), path);
     }
     bool Exists(std::string_view name) override {
+        const std::lock_guard lock(m_disk.mutex);
         return m_node->children.count(std::string(name)) > 0;
     }
     std::error_code Remove(std::string_view name) override {
+        const std::lock_guard lock(m_disk.mutex);
         if (std::error_code error = CheckRemove(name)) return error;
         Call("remove", Join(m_path, name));
         m_node->children.erase(std::string(name));
         return {};
     }
     std::error_code CheckRemove(std::string_view name) override {
+        const std::lock_guard lock(m_disk.mutex);
         const std::string path = Join(m_path, name);
         const auto failure = m_disk.failRemove.find(path);
         if (failure != m_disk.failRemove.end()) return failure->second;
@@ -164,6 +178,7 @@ public:
         return {};
     }
     std::error_code Sync() override {
+        const std::lock_guard lock(m_disk.mutex);
         Call("sync", m_path);
         ++m_disk.syncs;
         return {};
@@ -226,31 +241,37 @@ std::shared_ptr<Node> VirtualDisk::Make(const std::string& path, int kind) {
 }
 
 void VirtualDisk::AddFolder(const std::string& path) {
+    const std::lock_guard lock(mutex);
     Make(path, Node::kFolder);
 }
 
 void VirtualDisk::AddFile(const std::string& path, std::string bytes, bool readOnly) {
+    const std::lock_guard lock(mutex);
     std::shared_ptr<Node> node = Make(path, Node::kFile);
     node->bytes = std::move(bytes);
     node->readOnly = readOnly;
 }
 
 void VirtualDisk::AddLink(const std::string& path) {
+    const std::lock_guard lock(mutex);
     Make(path, Node::kLink);
 }
 
 std::optional<std::string> VirtualDisk::Content(const std::string& path) const {
+    const std::lock_guard lock(mutex);
     std::shared_ptr<Node> node = Find(path);
     if (!node || node->kind != Node::kFile) return std::nullopt;
     return node->bytes;
 }
 
 bool VirtualDisk::Has(const std::string& path) const {
+    const std::lock_guard lock(mutex);
     return Find(path) != nullptr;
 }
 
 std::unique_ptr<zendra::Folder> VirtualDisk::OpenFolder(const std::string& path,
                                                         std::error_code& error) {
+    const std::lock_guard lock(mutex);
     if (onCall) onCall("open folder", path);
     const auto failure = failOpen.find(path);
     if (failure != failOpen.end()) {

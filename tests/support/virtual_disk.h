@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -36,6 +37,10 @@ public:
     // "remove", "replace", "sync", ...) and the path it acts on.
     std::function<void(const char* action, const std::string& path)> onCall;
     int syncs = 0;
+
+    // Held by every call: the disk serves a run with many requests in flight one call at a
+    // time, in whatever order the threads come (onCall runs under it).
+    mutable std::recursive_mutex mutex;
 
     std::unique_ptr<zendra::Folder> OpenFolder(const std::string& path,
                                                std::error_code& error) override;

@@ -1,0 +1,312 @@
+// The walk with many requests in flight: each folder is listed, and its files acted on, by one of
+// a pool of threads, many folders at a time; the thread that runs the job tells what they found
+// in the order a walk one entry at a time tells it.
+//
+// A folder is a node. A thread takes the first node queued, in the order of the walk, opens its
+// folder inside its parent's open folder, reads its listing and hands every entry to the
+// operation as the one-at-a-time walk does, keeping what it tells as records; a subfolder
+// becomes a node of its own, queued once the listing is read, whose place among the records is
+// kept. The telling thread goes down the nodes in the order of the walk, waiting for a node to
+// be done before it tells it, and lets its observer have a turn every kTurn meanwhile. After a
+// stop no node is started: no folder is entered; what a thread had begun is finished and told.
+// How far the threads may run ahead of what is told is capped, which caps the memory and the
+// descriptors they hold.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "job_run.h"
+
+namespace zendra {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest the observer waits for its turn. It has one too whenever the telling waits for the
+// threads, which costs nothing then.
+constexpr auto kTurn = std::chrono::milliseconds(20);
+// How many folders, per request in flight, may be started before they are told.
+constexpr size_t kAheadPerJob = 8;
+
+struct Node;
+
+// What the walk of a folder found, in order: a folder entered, a verdict, or a subfolder whose
+// own records come in that place.
+struct Record {
+    enum class Kind { kFolder, kVerdict, kChild };
+    Kind kind = Kind::kVerdict;
+    Verdict verdict = Verdict::kError;
+    std::string path;
+    std::error_code error;
+    std::unique_ptr<Node> child;
+};
+
+struct Node {
+    enum class State { kQueued, kStarted, kDone };
+
+    std::string path;
+    std::string name;                // in its parent; empty for the top
+    std::shared_ptr<Folder> parent;  // the open folder it is opened in; null for the top
+    std::shared_ptr<Folder> folder;  // once open
+    std::vector<uint32_t> place;     // its place in the order of the walk
+    size_t depth = 0;                // of the entries of its folder: 0 for the top's
+    std::vector<Record> records;
+    State state = State::kQueued;  // under the pool's lock
+    bool counted = false;          // it counts among those started ahead of the telling
+};
+
+class RecordTeller final : public Teller {
+public:
+    explicit RecordTeller(std::vector<Record>& records) : m_records(records) {}
+    void Tell(Verdict verdict, std::string_view path, const std::error_code& error) override {
+        Record record;
+        record.verdict = verdict;
+        record.path = path;
+        record.error = error;
+        m_records.push_back(std::move(record));
+    }
+
+private:
+    std::vector<Record>& m_records;
+};
+
+class Pool {
+public:
+    Pool(Consumer& consumer, int jobs)
+        : m_consumer(consumer), m_cap(kAheadPerJob * static_cast<size_t>(jobs)) {
+        try {
+            for (int i = 0; i < jobs; ++i)
+                m_threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: those there are do the work.
+        }
+    }
+
+    ~Pool() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_work.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    bool running() const { return !m_threads.empty(); }
+
+    void Queue(Node* node) {
+        {
+            std::lock_guard lock(m_mutex);
+            Push(node);
+        }
+        m_work.notify_one();
+    }
+
+    // Tells node and everything below it, in order, through run.
+    void Tell(JobRun& run, Node& top);
+
+private:
+    static bool Later(const Node* a, const Node* b) { return a->place > b->place; }
+
+    void Push(Node* node) {
+        m_queue.push_back(node);
+        std::push_heap(m_queue.begin(), m_queue.end(), Later);
+    }
+
+    void Work();
+    void List(Node& node, std::vector<Node*>& children);
+    // Waits, under lock, for node to be done, the observer having its turns meanwhile.
+    void WaitFor(JobRun& run, Node& node, std::unique_lock<std::mutex>& lock);
+    // The observer's turn: when one is due, or whenever when the telling is waiting.
+    void Turn(JobRun& run, std::unique_lock<std::mutex>* lock, bool waiting = false);
+
+    Consumer& m_consumer;
+    const size_t m_cap;
+    std::vector<std::thread> m_threads;
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;   // a node queued, room ahead, or the end
+    std::condition_variable m_done;   // a node done
+    std::vector<Node*> m_queue;       // a heap: the first in the walk's order on top
+    size_t m_ahead = 0;               // started and not yet told
+    const Node* m_awaited = nullptr;  // the node the telling waits for: it may always start
+    bool m_stop = false;
+    bool m_quit = false;
+
+    Clock::time_point m_nextTurn = Clock::now() + kTurn;
+};
+
+void Pool::Work() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_work.wait(lock, [this] {
+            return m_quit ||
+                   (!m_queue.empty() && (m_ahead < m_cap || m_queue.front() == m_awaited));
+        });
+        if (m_quit) return;
+        std::pop_heap(m_queue.begin(), m_queue.end(), Later);
+        Node* node = m_queue.back();
+        m_queue.pop_back();
+        if (m_stop) {
+            // No folder is entered after a stop.
+            node->state = Node::State::kDone;
+            m_done.notify_all();
+            continue;
+        }
+        node->state = Node::State::kStarted;
+        node->counted = true;
+        ++m_ahead;
+        lock.unlock();
+        std::vector<Node*> children;
+        List(*node, children);
+        lock.lock();
+        node->state = Node::State::kDone;
+        for (Node* child : children)
+            Push(child);
+        m_done.notify_all();
+        if (!children.empty()) m_work.notify_all();
+    }
+}
+
+void Pool::List(Node& node, std::vector<Node*>& children) {
+    std::vector<Record>& records = node.records;
+    if (!node.folder) {
+        Record entered;
+        entered.kind = Record::Kind::kFolder;
+        entered.path = node.path;
+        records.push_back(std::move(entered));
+        std::error_code error;
+        std::unique_ptr<Folder> folder = node.parent->OpenFolder(node.name, error);
+        if (!folder) {
+            // One that went away since it was listed has nothing left to walk.
+            if (!IsNotFound(error)) RecordTeller(records).Error(node.path, error);
+            return;
+        }
+        node.folder = std::move(folder);
+    }
+    RecordTeller teller(records);
+    Folder& folder = *node.folder;
+    DirEntry entry;
+    std::error_code error;
+    uint32_t index = 0;
+    while (folder.Next(entry, error)) {
+        std::string path = node.path;
+        path += kPathSeparator;
+        path += entry.name;
+        if (!entry.isFolder) {
+            m_consumer.TakeFile(folder, entry.name, path, teller);
+            continue;
+        }
+        if (m_consumer.TakeFolder(folder, entry.name, path, node.depth, teller)) continue;
+        auto child = std::make_unique<Node>();
+        child->path = std::move(path);
+        child->name = std::move(entry.name);
+        child->parent = node.folder;
+        child->place = node.place;
+        child->place.push_back(index++);
+        child->depth = node.depth + 1;
+        children.push_back(child.get());
+        Record record;
+        record.kind = Record::Kind::kChild;
+        record.child = std::move(child);
+        records.push_back(std::move(record));
+    }
+    if (error) teller.Error(node.path, error);
+}
+
+void Pool::Turn(JobRun& run, std::unique_lock<std::mutex>* lock, bool waiting) {
+    const auto now = Clock::now();
+    if (!waiting && now < m_nextTurn) return;
+    if (lock) lock->unlock();
+    const bool stop = run.AskStop();
+    m_nextTurn = Clock::now() + kTurn;
+    if (lock) lock->lock();
+    if (stop && !m_stop) {
+        if (!lock) {
+            std::lock_guard guard(m_mutex);
+            m_stop = true;
+        } else {
+            m_stop = true;
+        }
+    }
+}
+
+void Pool::WaitFor(JobRun& run, Node& node, std::unique_lock<std::mutex>& lock) {
+    while (node.state != Node::State::kDone) {
+        if (node.state == Node::State::kQueued && m_awaited != &node) {
+            m_awaited = &node;
+            m_work.notify_all();
+        }
+        Turn(run, &lock, true);
+        if (node.state == Node::State::kDone) break;
+        m_done.wait_until(lock, m_nextTurn, [&node] { return node.state == Node::State::kDone; });
+    }
+    m_awaited = nullptr;
+}
+
+void Pool::Tell(JobRun& run, Node& top) {
+    struct Place {
+        Node* node;
+        size_t next;  // the next record to tell
+    };
+    std::vector<Place> stack = {{&top, 0}};
+    while (!stack.empty()) {
+        Place& place = stack.back();
+        Node& node = *place.node;
+        {
+            std::unique_lock lock(m_mutex);
+            if (node.state != Node::State::kDone) WaitFor(run, node, lock);
+        }
+        if (place.next < node.records.size()) {
+            Record& record = node.records[place.next++];
+            switch (record.kind) {
+                case Record::Kind::kFolder:
+                    run.Folder(record.path);
+                    break;
+                case Record::Kind::kVerdict:
+                    run.Tell(record.verdict, record.path, record.error);
+                    break;
+                case Record::Kind::kChild:
+                    stack.push_back({record.child.get(), 0});
+                    break;
+            }
+            Turn(run, nullptr);
+            continue;
+        }
+        // All of it told: what it holds goes, its folder closed but for the top's.
+        {
+            std::lock_guard lock(m_mutex);
+            if (node.counted) --m_ahead;
+        }
+        m_work.notify_all();
+        stack.pop_back();
+        if (!stack.empty()) {
+            Place& parent = stack.back();
+            parent.node->records[parent.next - 1].child.reset();
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::shared_ptr<Folder>> WalkTreeInParallel(JobRun& run, std::string path,
+                                                          Consumer& consumer, int jobs) {
+    Pool pool(consumer, std::clamp(jobs, 1, kMaxJobs));
+    if (!pool.running()) return std::nullopt;
+    std::shared_ptr<Folder> top = OpenTop(run, path);
+    if (!top) return top;
+    Node root;
+    root.path = path;
+    root.folder = top;
+    pool.Queue(&root);
+    pool.Tell(run, root);
+    return top;
+}
+
+}  // namespace zendra
