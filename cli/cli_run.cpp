@@ -234,6 +234,7 @@ int CommandRun::Run() {
 
     // The log reads as the wizard's, and says, as standard output does, what it was.
     if (m_log) m_log->Append(texts::StartLine(m_job.operation));
+    m_job.jobs = m_options.jobs;
     const Outcome outcome = m_engine.Run(m_job, *this);
     const std::string summary = texts::Summary(m_job.operation, outcome.counts, outcome.stopped);
     if (m_log) m_log->Append(summary);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "job.h"
+
 namespace zendra::cli {
 
 enum class Command { kRoot, kSetRoot, kClean };
@@ -19,6 +21,7 @@ struct Options {
     bool quiet = false;               // -q: the errors only
     bool verbose = false;             // -v: the skipped Root files too
     std::optional<std::string> log;   // --log FILE
+    int jobs = kDefaultJobs;          // -j N: requests in flight
 };
 
 // Exit statuses.

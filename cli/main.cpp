@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli_run.h"
+#include "job.h"
 #include "zendra_version.h"
 
 namespace {
@@ -70,6 +71,15 @@ void AddRunOptions(CLI::App& command, Options& options, bool skips) {
                     "Write the wizard's log of the run to FILE (created or emptied), byte for "
                     "byte as its log pane holds it")
         ->type_name("FILE");
+    command
+        .add_option("-j,--jobs", options.jobs,
+                    "Keep up to N requests to the file system in flight (folders listed, Root "
+                    "files read, changes made ahead, on N threads), for a working copy on a "
+                    "network file system; 1 does one thing at a time. What is printed and "
+                    "logged is the same whatever N")
+        ->type_name("N")
+        ->check(CLI::Range(1, zendra::kMaxJobs))
+        ->default_val(zendra::kDefaultJobs);
 }
 
 // The first word of the command line that is not an option names the command; one that names

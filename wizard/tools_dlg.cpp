@@ -455,7 +455,7 @@ void CToolsDlg::DefaultFollowsFocus() {
 // Runs
 
 zendra::Job CToolsDlg::MakeJob() const {
-    return {m_nOperation, m_strFolder, m_strCurrentRoot, m_strNewRoot};
+    return {m_nOperation, m_strFolder, m_strCurrentRoot, m_strNewRoot, m_nJobs};
 }
 
 void CToolsDlg::ScanFolder(std::string path) {

@@ -126,6 +126,8 @@ public:
     int m_nErrors = 0;
     // False while a walk runs; set by a confirmed stop.
     bool m_bStop = true;
+    // Requests to the file system a run keeps in flight.
+    int m_nJobs = zendra::kDefaultJobs;
 
     // Names of the operations, by their index.
     std::vector<std::string> m_operations;

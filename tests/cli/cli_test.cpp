@@ -881,11 +881,12 @@ TEST(CliProgram, EachCommandsHelpOffersOnlyWhatTheCommandUses) {
     } cases[] = {
         {"root", {"-h", "--help"}, {"DIR"}, {"Output", "SIGINT", "Finished.", "130"}},
         {"set-root",
-         {"-h", "--help", "--from", "-n", "--dry-run", "-q", "--quiet", "-v", "--verbose", "--log"},
+         {"-h", "--help", "--from", "-n", "--dry-run", "-q", "--quiet", "-v", "--verbose", "--log",
+          "-j", "--jobs"},
          {"Modified: PATH", "Skipped: PATH", "Stopped.", "Dry run: nothing was changed.", "130"},
          {"Deleted: PATH"}},
         {"clean",
-         {"-h", "--help", "-n", "--dry-run", "-q", "--quiet", "--log"},
+         {"-h", "--help", "-n", "--dry-run", "-q", "--quiet", "--log", "-j", "--jobs"},
          {"Deleted: PATH", "Stopped.", "Dry run: nothing was changed.", "130"},
          {"Modified", "Skipped", "NEWROOT"}},
     };

@@ -259,6 +259,8 @@ TEST_F(StepTest, FolderTextIsTakenWholeUpToTheLongestPathTheSystemAccepts) {
 }
 
 TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
+    // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
+    dlg->m_nJobs = 1;
     const std::string t = tmp / "tree";
     for (const char* file : {".#.a", "d1/.#.b", "d1/e/.#.c", "d2/.#.d"})
         WriteFile(t + "/" + file, "x");
@@ -293,6 +295,8 @@ TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
 }
 
 TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
+    // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
+    dlg->m_nJobs = 1;
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");  // listed first: its own folder's Root
     for (int i = 0; i < 60; ++i)
@@ -352,6 +356,8 @@ TEST_F(StepTest, AFolderWhoseOwnRootCannotBeReadIsRefused) {
 }
 
 TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop) {
+    // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
+    dlg->m_nJobs = 1;
     const std::string t = tmp / "tree";
     for (const char* file : {"d1/x", "d1/y", "d2/z"})
         WriteFile(t + "/" + file, "x");
@@ -487,6 +493,8 @@ TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {
 }
 
 TEST_F(StepTest, LogFollowsTheEndUnlessTheUserScrolledAway) {
+    // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
+    dlg->m_nJobs = 1;
     for (int i = 0; i < 40; ++i)
         MakeDirs(tmp / ("tree/f" + std::to_string(100 + i)));
     Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
