@@ -564,10 +564,13 @@ int main(int argc, char* argv[]) {
         if (options.strace && length > 0 && !CountCalls(bench, self)) status = 1;
 
         const std::string help = bench.work + "/help.txt";
-        Run({ZENDRA_CVS_PATH, "--help"}, help);
+        // -j as an option of the commands, or of the program before its command.
+        Run({ZENDRA_CVS_PATH, "set-root", "--help"}, help);
         if (MentionsJobs(ReadFile(help))) {
-            Run({ZENDRA_CVS_PATH, "set-root", "--help"}, help);
-            bench.jobs = MentionsJobs(ReadFile(help)) ? Jobs::kCommand : Jobs::kGlobal;
+            bench.jobs = Jobs::kCommand;
+        } else {
+            Run({ZENDRA_CVS_PATH, "--help"}, help);
+            if (MentionsJobs(ReadFile(help))) bench.jobs = Jobs::kGlobal;
         }
 
         bench.shape.categories = options.categories;
