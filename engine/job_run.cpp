@@ -22,10 +22,7 @@ std::unique_ptr<Folder> OpenTop(JobRun& run, std::string& path) {
 }
 
 std::shared_ptr<Folder> WalkTree(JobRun& run, std::string path, Consumer& consumer) {
-    if (run.job.jobs > 1) {
-        if (auto top = WalkTreeInParallel(run, path, consumer, run.job.jobs)) return *top;
-        // No thread could be had: one entry at a time.
-    }
+    if (run.job.jobs > 1) return WalkTreeInParallel(run, std::move(path), consumer, run.job.jobs);
     std::unique_ptr<Folder> top = OpenTop(run, path);
     if (!top) return nullptr;
     std::error_code error;

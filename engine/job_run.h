@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -82,9 +81,9 @@ public:
 // folder cannot be opened (told as an error); else the top folder, still open.
 std::shared_ptr<Folder> WalkTree(JobRun& run, std::string path, Consumer& consumer);
 
-// The same walk with up to jobs requests in flight; nothing done when no thread can be had.
-std::optional<std::shared_ptr<Folder>> WalkTreeInParallel(JobRun& run, std::string path,
-                                                          Consumer& consumer, int jobs);
+// The same walk with up to jobs requests in flight.
+std::shared_ptr<Folder> WalkTreeInParallel(JobRun& run, std::string path, Consumer& consumer,
+                                           int jobs);
 
 // The start of a walk: the observer's turn, the top folder told of and opened; path loses its
 // trailing separators. Null when the run is stopped already (nothing told), or when the top

@@ -16,7 +16,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -33,6 +32,11 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kTurn = std::chrono::milliseconds(20);
 // How many folders, per request in flight, may be started before they are told.
 constexpr size_t kAheadPerJob = 8;
+// Folders that take a thread this long to walk, on average over the last few, show a disk or a
+// network that keeps it waiting: another thread is added, up to the requests in flight asked for.
+// On a file system in memory, where every request is served at once, more threads would only
+// contend, and the telling thread walks alone.
+constexpr double kSlowFolderSeconds = 200e-6;
 
 struct Node;
 
@@ -78,15 +82,10 @@ private:
 
 class Pool {
 public:
+    // The telling thread alone to begin with; threads are added, up to jobs in all, while
+    // folders keep them waiting.
     Pool(Consumer& consumer, int jobs)
-        : m_consumer(consumer), m_cap(kAheadPerJob * static_cast<size_t>(jobs)) {
-        try {
-            for (int i = 0; i < jobs; ++i)
-                m_threads.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            // Fewer threads than asked for: those there are do the work.
-        }
-    }
+        : m_consumer(consumer), m_jobs(jobs), m_cap(kAheadPerJob * static_cast<size_t>(jobs)) {}
 
     ~Pool() {
         {
@@ -97,8 +96,6 @@ public:
         for (std::thread& thread : m_threads)
             thread.join();
     }
-
-    bool running() const { return !m_threads.empty(); }
 
     void Queue(Node* node) {
         {
@@ -119,7 +116,22 @@ private:
         std::push_heap(m_queue.begin(), m_queue.end(), Later);
     }
 
+    // Adds a thread to the pool; the telling thread only does, and only without the lock.
+    void AddThread() {
+        try {
+            std::thread thread([this] { Work(); });
+            std::lock_guard lock(m_mutex);
+            m_threads.push_back(std::move(thread));
+        } catch (const std::system_error&) {
+            // Those there are do the work.
+            std::lock_guard lock(m_mutex);
+            m_threadsFailed = true;
+        }
+    }
+
     void Work();
+    // Walks node, taken from the queue, under lock but for the walk itself.
+    void Take(Node& node, std::unique_lock<std::mutex>& lock);
     void List(Node& node, std::vector<Node*>& children);
     // Waits, under lock, for node to be done, the observer having its turns meanwhile.
     void WaitFor(JobRun& run, Node& node, std::unique_lock<std::mutex>& lock);
@@ -127,17 +139,22 @@ private:
     void Turn(JobRun& run, std::unique_lock<std::mutex>* lock, bool waiting = false);
 
     Consumer& m_consumer;
+    const int m_jobs;
     const size_t m_cap;
     std::vector<std::thread> m_threads;
 
     std::mutex m_mutex;
-    std::condition_variable m_work;   // a node queued, room ahead, or the end
-    std::condition_variable m_done;   // a node done
-    std::vector<Node*> m_queue;       // a heap: the first in the walk's order on top
-    size_t m_ahead = 0;               // started and not yet told
-    const Node* m_awaited = nullptr;  // the node the telling waits for: it may always start
+    std::condition_variable m_work;     // a node queued, room ahead, or the end
+    std::condition_variable m_done;     // a node done
+    std::vector<Node*> m_queue;         // a heap: the first in the walk's order on top
+    size_t m_ahead = 0;                 // started and not yet told
+    const Node* m_awaited = nullptr;    // a node the telling waits for to start: it always may
+    const Node* m_waitedFor = nullptr;  // the node the telling waits for to be done
     bool m_stop = false;
     bool m_quit = false;
+    double m_folderSeconds = 0;    // how long a folder takes to walk, averaged over the last few
+    bool m_wantThread = false;     // folders keep their threads waiting: another would help
+    bool m_threadsFailed = false;  // no more threads can be had
 
     Clock::time_point m_nextTurn = Clock::now() + kTurn;
 };
@@ -153,25 +170,36 @@ void Pool::Work() {
         std::pop_heap(m_queue.begin(), m_queue.end(), Later);
         Node* node = m_queue.back();
         m_queue.pop_back();
-        if (m_stop) {
-            // No folder is entered after a stop.
-            node->state = Node::State::kDone;
-            m_done.notify_all();
-            continue;
-        }
-        node->state = Node::State::kStarted;
-        node->counted = true;
-        ++m_ahead;
-        lock.unlock();
-        std::vector<Node*> children;
-        List(*node, children);
-        lock.lock();
-        node->state = Node::State::kDone;
-        for (Node* child : children)
-            Push(child);
-        m_done.notify_all();
-        if (!children.empty()) m_work.notify_all();
+        Take(*node, lock);
     }
+}
+
+void Pool::Take(Node& node, std::unique_lock<std::mutex>& lock) {
+    if (m_stop) {
+        // No folder is entered after a stop.
+        node.state = Node::State::kDone;
+        if (&node == m_waitedFor) m_done.notify_one();
+        return;
+    }
+    node.state = Node::State::kStarted;
+    node.counted = true;
+    ++m_ahead;
+    lock.unlock();
+    std::vector<Node*> children;
+    const auto start = Clock::now();
+    List(node, children);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    lock.lock();
+    m_folderSeconds += (seconds - m_folderSeconds) / 8;
+    if (m_folderSeconds >= kSlowFolderSeconds && !m_threadsFailed &&
+        m_threads.size() + 1 < static_cast<size_t>(m_jobs))
+        m_wantThread = true;
+    node.state = Node::State::kDone;
+    for (Node* child : children)
+        Push(child);
+    if (&node == m_waitedFor) m_done.notify_one();
+    for (size_t i = 0; i < children.size() && i < m_threads.size(); ++i)
+        m_work.notify_one();
 }
 
 void Pool::List(Node& node, std::vector<Node*>& children) {
@@ -239,15 +267,27 @@ void Pool::Turn(JobRun& run, std::unique_lock<std::mutex>* lock, bool waiting) {
 
 void Pool::WaitFor(JobRun& run, Node& node, std::unique_lock<std::mutex>& lock) {
     while (node.state != Node::State::kDone) {
-        if (node.state == Node::State::kQueued && m_awaited != &node) {
-            m_awaited = &node;
-            m_work.notify_all();
+        if (m_wantThread) {
+            m_wantThread = false;
+            lock.unlock();
+            AddThread();
+            lock.lock();
+            continue;
+        }
+        if (node.state == Node::State::kQueued && !m_queue.empty() && m_queue.front() == &node) {
+            // No thread has it yet: the telling walks it itself, as a walk one entry at a time
+            // would, rather than wait.
+            std::pop_heap(m_queue.begin(), m_queue.end(), Later);
+            m_queue.pop_back();
+            Take(node, lock);
+            continue;
         }
         Turn(run, &lock, true);
         if (node.state == Node::State::kDone) break;
+        m_waitedFor = &node;
         m_done.wait_until(lock, m_nextTurn, [&node] { return node.state == Node::State::kDone; });
+        m_waitedFor = nullptr;
     }
-    m_awaited = nullptr;
 }
 
 void Pool::Tell(JobRun& run, Node& top) {
@@ -280,11 +320,12 @@ void Pool::Tell(JobRun& run, Node& top) {
             continue;
         }
         // All of it told: what it holds goes, its folder closed but for the top's.
+        bool wasFull = false;
         {
             std::lock_guard lock(m_mutex);
-            if (node.counted) --m_ahead;
+            if (node.counted) wasFull = m_ahead-- >= m_cap;
         }
-        m_work.notify_all();
+        if (wasFull) m_work.notify_one();  // a thread may start another
         stack.pop_back();
         if (!stack.empty()) {
             Place& parent = stack.back();
@@ -295,12 +336,11 @@ void Pool::Tell(JobRun& run, Node& top) {
 
 }  // namespace
 
-std::optional<std::shared_ptr<Folder>> WalkTreeInParallel(JobRun& run, std::string path,
-                                                          Consumer& consumer, int jobs) {
-    Pool pool(consumer, std::clamp(jobs, 1, kMaxJobs));
-    if (!pool.running()) return std::nullopt;
+std::shared_ptr<Folder> WalkTreeInParallel(JobRun& run, std::string path, Consumer& consumer,
+                                           int jobs) {
     std::shared_ptr<Folder> top = OpenTop(run, path);
     if (!top) return top;
+    Pool pool(consumer, std::clamp(jobs, 1, kMaxJobs));
     Node root;
     root.path = path;
     root.folder = top;

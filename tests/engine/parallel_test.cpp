@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -98,7 +99,8 @@ struct Result {
     std::string log, state;
     Counts counts;
     bool stopped = false;
-    int calls = 0;  // of the disk
+    int calls = 0;       // of the disk
+    size_t threads = 0;  // that called the disk
 };
 
 // Runs operation over a tree drawn from seed with jobs requests in flight, every call of the
@@ -110,7 +112,9 @@ Result RunOver(Operation operation, unsigned seed, bool failures, int jobs,
     std::mt19937 random(seed * 7919u + static_cast<unsigned>(jobs));
     std::atomic<int> calls = 0;
     std::atomic<bool> stop = false;
+    std::set<std::thread::id> threads;
     disk.onCall = [&](const char*, const std::string&) {
+        threads.insert(std::this_thread::get_id());  // under the disk's lock
         if (++calls > stopAfterCalls && stopAfterCalls >= 0) stop = true;
         if (maxDelay.count() == 0) return;
         // Under the disk's lock: one thread draws at a time.
@@ -126,7 +130,7 @@ Result RunOver(Operation operation, unsigned seed, bool failures, int jobs,
     };
     core.Run(operation, "top");
     disk.onCall = nullptr;
-    return {core.log, State(disk, tree), core.counts, core.stopped, calls.load()};
+    return {core.log, State(disk, tree), core.counts, core.stopped, calls.load(), threads.size()};
 }
 
 // The lines of text.
@@ -149,6 +153,7 @@ bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::
 class ParallelRun : public ::testing::TestWithParam<Operation> {};
 
 TEST_P(ParallelRun, TellsWhatTheWalkOneEntryAtATimeTellsWhateverTheOrderCallsComeBackIn) {
+    size_t most = 0;  // threads that served one run
     for (unsigned seed = 1; seed <= 12; ++seed) {
         for (const bool failures : {false, true}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + (failures ? " with failures" : ""));
@@ -163,9 +168,12 @@ TEST_P(ParallelRun, TellsWhatTheWalkOneEntryAtATimeTellsWhateverTheOrderCallsCom
                 EXPECT_EQ(many.counts.skipped, one.counts.skipped);
                 EXPECT_EQ(many.counts.errors, one.counts.errors);
                 EXPECT_FALSE(many.stopped);
+                most = std::max(most, many.threads);
             }
         }
     }
+    // The disk is slow enough for threads to be added: the cases above show them at work.
+    EXPECT_GT(most, 2u);
 }
 
 TEST_P(ParallelRun, AStopAtAnyPointTellsOnlyWhatWasDoneInTheWalksOrderAndLeavesTheOwnRoot) {

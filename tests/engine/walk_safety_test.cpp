@@ -101,7 +101,12 @@ TEST_P(WalkRace, AFolderSwappedForALinkAtAnyInstantIsNeverFollowed) {
             }
         });
 
-        Recorder core;
+        // With many in flight, over a disk slow enough for the run to take every thread.
+        TestDisk slow;
+        slow.onAction = [](const char*, const std::string&) {
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        };
+        Recorder core(jobs > 1 ? &slow : nullptr);
         core.job.jobs = jobs;
         core.job.currentRoot = kOld;
         core.job.newRoot = kNew;
@@ -238,7 +243,13 @@ TEST(WalkDepth, ATreeDeeperThanTheDescriptorLimitIsWalkedWhole) {
         TempDir dir;
         const int depth = 150;
         MakeDeepChain(dir.path(), depth, "d", kOld);
-        Recorder core;  // the real disk, which holds a descriptor a level
+        // The real disk, which holds a descriptor a level; with many in flight, slow enough for
+        // the run to take every thread.
+        TestDisk slow;
+        slow.onAction = [](const char*, const std::string&) {
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        };
+        Recorder core(jobs > 1 ? &slow : nullptr);
         core.job.jobs = jobs;
         {
             DescriptorLimit limit(40);
