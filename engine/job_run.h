@@ -64,7 +64,9 @@ private:
 
 // What an operation does with the entries of a walk. With more than one request in flight, the
 // operation's methods run on several threads at once, each time for another folder; what they
-// tell goes to teller.
+// tell goes to teller. A path handed to them is to be told, and may be looked at for its last
+// parts (the folder's own name is always in it); with many in flight it is the entry's path
+// from its folder's name on, which the telling completes.
 class Consumer {
 public:
     virtual ~Consumer() = default;

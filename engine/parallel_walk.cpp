@@ -2,19 +2,20 @@
 // a pool of threads, many folders at a time; the thread that runs the job tells what they found
 // in the order a walk one entry at a time tells it.
 //
-// A folder is a node. A thread takes the first node queued, in the order of the walk, opens its
-// folder inside its parent's open folder, reads its listing and hands every entry to the
-// operation as the one-at-a-time walk does, keeping what it tells as records; a subfolder
-// becomes a node of its own, queued once the listing is read, whose place among the records is
-// kept. The telling thread goes down the nodes in the order of the walk, waiting for a node to
-// be done before it tells it, and lets its observer have a turn every kTurn meanwhile. After a
-// stop no node is started: no folder is entered; what a thread had begun is finished and told.
-// How far the threads may run ahead of what is told is capped, which caps the memory and the
-// descriptors they hold.
+// A folder is a node. A thread takes the next node queued, opens its folder inside its parent's
+// open folder, reads its listing and hands every entry to the operation as the one-at-a-time walk
+// does, keeping what it tells as records; a subfolder becomes a node of its own, queued once the
+// listing is read, whose place among the records is kept. The telling thread goes down the nodes
+// in the order of the walk, telling a node once it is done: one no thread has taken yet it walks
+// itself; meanwhile its observer has a turn every kTurn, and whenever it waits. It works alone
+// as long as folders are walked fast (a file system in memory or in the cache); threads are added
+// while they are not (a disk, a network). After a stop no node is started: no folder is entered;
+// what a thread had begun is finished and told. How far the threads may run ahead of what is
+// told is capped, which caps the memory and the descriptors they hold.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -40,13 +41,14 @@ constexpr double kSlowFolderSeconds = 200e-6;
 
 struct Node;
 
-// What the walk of a folder found, in order: a folder entered, a verdict, or a subfolder whose
-// own records come in that place.
+// What the walk of a folder found, in order: the folder entered, a verdict, or a subfolder whose
+// own records come in that place. A verdict's path is kept as what follows the folder's path:
+// paths are formed in full only when told, so that a deep tree holds no path a level.
 struct Record {
     enum class Kind { kFolder, kVerdict, kChild };
     Kind kind = Kind::kVerdict;
     Verdict verdict = Verdict::kError;
-    std::string path;
+    std::string rest;  // of a verdict's path, after the folder's path
     std::error_code error;
     std::unique_ptr<Node> child;
 };
@@ -54,30 +56,33 @@ struct Record {
 struct Node {
     enum class State { kQueued, kStarted, kDone };
 
-    std::string path;
-    std::string name;                // in its parent; empty for the top
+    std::string name;                // in its parent; the path for the top
+    Node* up = nullptr;              // the parent's node, told after it; null for the top
     std::shared_ptr<Folder> parent;  // the open folder it is opened in; null for the top
     std::shared_ptr<Folder> folder;  // once open
-    std::vector<uint32_t> place;     // its place in the order of the walk
     size_t depth = 0;                // of the entries of its folder: 0 for the top's
     std::vector<Record> records;
     State state = State::kQueued;  // under the pool's lock
     bool counted = false;          // it counts among those started ahead of the telling
 };
 
+// Keeps what an operation tells of the entries of the folder at path.
 class RecordTeller final : public Teller {
 public:
-    explicit RecordTeller(std::vector<Record>& records) : m_records(records) {}
+    RecordTeller(std::vector<Record>& records, const std::string& path)
+        : m_records(records), m_path(path) {}
     void Tell(Verdict verdict, std::string_view path, const std::error_code& error) override {
         Record record;
         record.verdict = verdict;
-        record.path = path;
+        // Every path told lies in the folder, or is the folder's.
+        record.rest = path.substr(std::min(m_path.size(), path.size()));
         record.error = error;
         m_records.push_back(std::move(record));
     }
 
 private:
     std::vector<Record>& m_records;
+    const std::string& m_path;
 };
 
 class Pool {
@@ -109,12 +114,7 @@ public:
     void Tell(JobRun& run, Node& top);
 
 private:
-    static bool Later(const Node* a, const Node* b) { return a->place > b->place; }
-
-    void Push(Node* node) {
-        m_queue.push_back(node);
-        std::push_heap(m_queue.begin(), m_queue.end(), Later);
-    }
+    void Push(Node* node) { m_queue.push_back(node); }
 
     // Adds a thread to the pool; the telling thread only does, and only without the lock.
     void AddThread() {
@@ -130,9 +130,10 @@ private:
     }
 
     void Work();
-    // Walks node, taken from the queue, under lock but for the walk itself.
-    void Take(Node& node, std::unique_lock<std::mutex>& lock);
-    void List(Node& node, std::vector<Node*>& children);
+    // Walks node, taken from the queue, under lock but for the walk itself. The telling thread
+    // gives its run, whose observer then has its turns meanwhile.
+    void Take(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling = nullptr);
+    void List(Node& node, std::vector<Node*>& children, JobRun* telling);
     // Waits, under lock, for node to be done, the observer having its turns meanwhile.
     void WaitFor(JobRun& run, Node& node, std::unique_lock<std::mutex>& lock);
     // The observer's turn: when one is due, or whenever when the telling is waiting.
@@ -144,11 +145,12 @@ private:
     std::vector<std::thread> m_threads;
 
     std::mutex m_mutex;
-    std::condition_variable m_work;     // a node queued, room ahead, or the end
-    std::condition_variable m_done;     // a node done
-    std::vector<Node*> m_queue;         // a heap: the first in the walk's order on top
+    std::condition_variable m_work;  // a node queued, room ahead, or the end
+    std::condition_variable m_done;  // a node done
+    // Folders to walk, the next in the walk's order last (a folder's subfolders go in last first),
+    // so that the threads go on in about the order the telling goes.
+    std::vector<Node*> m_queue;
     size_t m_ahead = 0;                 // started and not yet told
-    const Node* m_awaited = nullptr;    // a node the telling waits for to start: it always may
     const Node* m_waitedFor = nullptr;  // the node the telling waits for to be done
     bool m_stop = false;
     bool m_quit = false;
@@ -162,19 +164,15 @@ private:
 void Pool::Work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_work.wait(lock, [this] {
-            return m_quit ||
-                   (!m_queue.empty() && (m_ahead < m_cap || m_queue.front() == m_awaited));
-        });
+        m_work.wait(lock, [this] { return m_quit || (!m_queue.empty() && m_ahead < m_cap); });
         if (m_quit) return;
-        std::pop_heap(m_queue.begin(), m_queue.end(), Later);
         Node* node = m_queue.back();
         m_queue.pop_back();
         Take(*node, lock);
     }
 }
 
-void Pool::Take(Node& node, std::unique_lock<std::mutex>& lock) {
+void Pool::Take(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling) {
     if (m_stop) {
         // No folder is entered after a stop.
         node.state = Node::State::kDone;
@@ -187,7 +185,7 @@ void Pool::Take(Node& node, std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     std::vector<Node*> children;
     const auto start = Clock::now();
-    List(node, children);
+    List(node, children, telling);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     lock.lock();
     m_folderSeconds += (seconds - m_folderSeconds) / 8;
@@ -195,36 +193,38 @@ void Pool::Take(Node& node, std::unique_lock<std::mutex>& lock) {
         m_threads.size() + 1 < static_cast<size_t>(m_jobs))
         m_wantThread = true;
     node.state = Node::State::kDone;
-    for (Node* child : children)
-        Push(child);
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        Push(*child);
     if (&node == m_waitedFor) m_done.notify_one();
     for (size_t i = 0; i < children.size() && i < m_threads.size(); ++i)
         m_work.notify_one();
 }
 
-void Pool::List(Node& node, std::vector<Node*>& children) {
+void Pool::List(Node& node, std::vector<Node*>& children, JobRun* telling) {
     std::vector<Record>& records = node.records;
+    // The operation is handed paths from the folder's own name on (the top's whole path): all it
+    // does with a path is tell it and look at its last parts; the telling forms it in full.
+    std::string nodePath = node.up ? std::string(1, kPathSeparator) + node.name : node.name;
+    RecordTeller teller(records, nodePath);
     if (!node.folder) {
         Record entered;
         entered.kind = Record::Kind::kFolder;
-        entered.path = node.path;
         records.push_back(std::move(entered));
         std::error_code error;
         std::unique_ptr<Folder> folder = node.parent->OpenFolder(node.name, error);
         if (!folder) {
             // One that went away since it was listed has nothing left to walk.
-            if (!IsNotFound(error)) RecordTeller(records).Error(node.path, error);
+            if (!IsNotFound(error)) teller.Error(nodePath, error);
             return;
         }
         node.folder = std::move(folder);
     }
-    RecordTeller teller(records);
     Folder& folder = *node.folder;
     DirEntry entry;
     std::error_code error;
-    uint32_t index = 0;
     while (folder.Next(entry, error)) {
-        std::string path = node.path;
+        if (telling) Turn(*telling, nullptr);
+        std::string path = nodePath;
         path += kPathSeparator;
         path += entry.name;
         if (!entry.isFolder) {
@@ -233,11 +233,9 @@ void Pool::List(Node& node, std::vector<Node*>& children) {
         }
         if (m_consumer.TakeFolder(folder, entry.name, path, node.depth, teller)) continue;
         auto child = std::make_unique<Node>();
-        child->path = std::move(path);
         child->name = std::move(entry.name);
+        child->up = &node;
         child->parent = node.folder;
-        child->place = node.place;
-        child->place.push_back(index++);
         child->depth = node.depth + 1;
         children.push_back(child.get());
         Record record;
@@ -245,7 +243,7 @@ void Pool::List(Node& node, std::vector<Node*>& children) {
         record.child = std::move(child);
         records.push_back(std::move(record));
     }
-    if (error) teller.Error(node.path, error);
+    if (error) teller.Error(nodePath, error);
 }
 
 void Pool::Turn(JobRun& run, std::unique_lock<std::mutex>* lock, bool waiting) {
@@ -274,13 +272,15 @@ void Pool::WaitFor(JobRun& run, Node& node, std::unique_lock<std::mutex>& lock) 
             lock.lock();
             continue;
         }
-        if (node.state == Node::State::kQueued && !m_queue.empty() && m_queue.front() == &node) {
+        if (node.state == Node::State::kQueued) {
             // No thread has it yet: the telling walks it itself, as a walk one entry at a time
-            // would, rather than wait.
-            std::pop_heap(m_queue.begin(), m_queue.end(), Later);
-            m_queue.pop_back();
-            Take(node, lock);
-            continue;
+            // would, rather than wait. It is mostly the last queued.
+            const auto queued = std::find(m_queue.rbegin(), m_queue.rend(), &node);
+            if (queued != m_queue.rend()) {
+                m_queue.erase(std::next(queued).base());
+                Take(node, lock, &run);
+                continue;
+            }
         }
         Turn(run, &lock, true);
         if (node.state == Node::State::kDone) break;
@@ -293,27 +293,40 @@ void Pool::WaitFor(JobRun& run, Node& node, std::unique_lock<std::mutex>& lock) 
 void Pool::Tell(JobRun& run, Node& top) {
     struct Place {
         Node* node;
-        size_t next;  // the next record to tell
+        size_t pathSize;    // of the node's path, at the start of path
+        size_t next = 0;    // the next record to tell
+        bool done = false;  // the node is done: its records stay as they are
     };
-    std::vector<Place> stack = {{&top, 0}};
+    // The path of the node being told (a told path after it): the top's path, then a separator
+    // and a name a level.
+    std::string path = top.name;
+    std::vector<Place> stack = {{&top, path.size()}};
     while (!stack.empty()) {
         Place& place = stack.back();
         Node& node = *place.node;
-        {
+        if (!place.done) {
             std::unique_lock lock(m_mutex);
             if (node.state != Node::State::kDone) WaitFor(run, node, lock);
+            place.done = true;
         }
         if (place.next < node.records.size()) {
             Record& record = node.records[place.next++];
             switch (record.kind) {
                 case Record::Kind::kFolder:
-                    run.Folder(record.path);
+                    path.resize(place.pathSize);
+                    run.Folder(path);
                     break;
                 case Record::Kind::kVerdict:
-                    run.Tell(record.verdict, record.path, record.error);
+                    path.resize(place.pathSize);
+                    path += record.rest;
+                    run.Tell(record.verdict, path, record.error);
+                    record.rest = std::string();  // told: its memory goes
                     break;
                 case Record::Kind::kChild:
-                    stack.push_back({record.child.get(), 0});
+                    path.resize(place.pathSize);
+                    path += kPathSeparator;
+                    path += record.child->name;
+                    stack.push_back({record.child.get(), path.size()});
                     break;
             }
             Turn(run, nullptr);
@@ -342,7 +355,7 @@ std::shared_ptr<Folder> WalkTreeInParallel(JobRun& run, std::string path, Consum
     if (!top) return top;
     Pool pool(consumer, std::clamp(jobs, 1, kMaxJobs));
     Node root;
-    root.path = path;
+    root.name = path;
     root.folder = top;
     pool.Queue(&root);
     pool.Tell(run, root);

@@ -217,7 +217,8 @@ TEST(WalkDepth, ATreeAHundredThousandLevelsDeepIsWalkedWholeForBothOperations) {
 
     LogCounter core;
     Engine engine;
-    Job job{Operation::kCleanTemporaries, dir.path(), kOld, kNew};
+    // The cleanup as the programs run it, with many requests in flight; the change one at a time.
+    Job job{Operation::kCleanTemporaries, dir.path(), kOld, kNew, kDefaultJobs};
     Counts counts = engine.Run(job, core).counts;
     EXPECT_EQ(counts.done, depth);
     EXPECT_EQ(counts.errors, 0);
@@ -226,6 +227,7 @@ TEST(WalkDepth, ATreeAHundredThousandLevelsDeepIsWalkedWholeForBothOperations) {
     EXPECT_EQ(CountDeepChain(dir.path(), "d", kOld).temporaries, 0);
 
     job.operation = Operation::kChangeRoot;
+    job.jobs = 1;
     core.lines = 0;
     counts = engine.Run(job, core).counts;
     EXPECT_EQ(counts.done, depth / rootEvery);
