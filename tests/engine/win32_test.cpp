@@ -13,9 +13,11 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "dry_run_disk.h"
+#include "no_case.h"
 #include "recorder.h"
 
 namespace zendra::test {
@@ -214,7 +216,7 @@ TEST(Win32PathRules, SeparatorRootPathDrivesAndTheLongestFolder) {
     EXPECT_EQ(kPathSeparator, '\\');
     EXPECT_EQ(kMaxPathBytes, size_t{MAX_PATH - 1});
     Recorder core;
-    EXPECT_EQ(kRootSubpath, "cvs\\root");
+    EXPECT_EQ(std::string_view(kRootSubpath), "cvs\\root");
     struct Case {
         const char* folder;
         bool drive;
@@ -229,7 +231,7 @@ TEST_F(Win32Test, ADriveIsTakenAsItsTopFolder) {
     // not the current folder on that drive.
     core.job.operation = Operation::kCleanTemporaries;
     EXPECT_FALSE(core.TakeFolder("C:\\"));
-    EXPECT_EQ(core.m_strFolder, "C:");
+    EXPECT_EQ(core.job.folder, "C:");
     ASSERT_TRUE(SetCurrentDirectoryA(top.c_str()));
     WriteFile(dir / "only-here", "x");
     std::error_code error;
@@ -256,7 +258,7 @@ TEST_F(Win32Test, AFolderLongerThanMaxPathIsRefusedAndOneWithinItLookedFor) {
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->text, "You specifiy not existing folder, please change it:\n" + tooLong);
     EXPECT_FALSE(core.TakeFolder(top + "\\\\"));
-    EXPECT_EQ(core.m_strFolder, top);
+    EXPECT_EQ(core.job.folder, top);
 }
 
 // ---------------------------------------------------------------------------------------------
