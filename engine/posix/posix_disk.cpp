@@ -238,8 +238,21 @@ public:
     // used by several threads at once when a run has many requests in flight.
     std::recursive_mutex mutex;
 
+    // Whether the file system of device dev was found to keep no extended attributes.
+    bool KeepsNoAttributes(dev_t dev) const {
+        const std::lock_guard<std::mutex> lock(m_learntLock);
+        return std::find(m_noAttributes.begin(), m_noAttributes.end(), dev) != m_noAttributes.end();
+    }
+    void LearnNoAttributes(dev_t dev) {
+        const std::lock_guard<std::mutex> lock(m_learntLock);
+        if (std::find(m_noAttributes.begin(), m_noAttributes.end(), dev) == m_noAttributes.end())
+            m_noAttributes.push_back(dev);
+    }
+
 private:
     const uid_t m_uid = geteuid();
+    mutable std::mutex m_learntLock;
+    std::vector<dev_t> m_noAttributes;
     PosixFolder* m_oldest = nullptr;
     PosixFolder* m_newest = nullptr;
 };
@@ -603,13 +616,15 @@ std::error_code PosixFile::CheckReplace(bool afterMakeWritable) {
 
 namespace {
 
-// The names of the extended attributes of fd; false when they cannot be listed.
-bool ListAttributes(int fd, std::vector<std::string>& names) {
+// The names of the extended attributes of fd; false when they cannot be listed. None, with
+// unsupported set, where its file system keeps no extended attributes.
+bool ListAttributes(int fd, std::vector<std::string>& names, bool& unsupported) {
     names.clear();
+    unsupported = false;
     std::vector<char> list;
     for (;;) {
         const ssize_t size = flistxattr(fd, nullptr, 0);
-        if (size < 0) return errno == ENOTSUP;
+        if (size < 0) return (unsupported = errno == ENOTSUP);
         if (size == 0) return true;
         list.resize(static_cast<size_t>(size));
         const ssize_t got = flistxattr(fd, list.data(), list.size());
@@ -627,10 +642,15 @@ bool ListAttributes(int fd, std::vector<std::string>& names) {
     return true;
 }
 
-// Gives to fd exactly the extended attributes of from; false when that cannot be done.
-bool CopyAttributes(int from, int to) {
+// Gives to fd exactly the extended attributes of from, a file of the same file system; false
+// when that cannot be done. Sets unsupported where that file system keeps none: the new file
+// has none either, and is not asked.
+bool CopyAttributes(int from, int to, bool& unsupported) {
     std::vector<std::string> source, target;
-    if (!ListAttributes(from, source) || !ListAttributes(to, target)) return false;
+    if (!ListAttributes(from, source, unsupported)) return false;
+    if (unsupported) return true;
+    bool targetUnsupported = false;
+    if (!ListAttributes(to, target, targetUnsupported)) return false;
     for (const std::string& name : target) {
         if (std::find(source.begin(), source.end(), name) == source.end() &&
             fremovexattr(to, name.c_str()) != 0)
@@ -688,9 +708,14 @@ std::error_code PosixFile::ReplaceWhole(std::string_view bytes, bool& fallBack) 
         }
         setMode = true;  // a change of owner clears the set-id bits
     }
-    if (!CopyAttributes(m_fd, temp.file())) {
-        fallBack = true;
-        return Errno(errno);
+    // A file system found once to keep no extended attributes is not asked again.
+    if (!m_disk.KeepsNoAttributes(m_stat.st_dev)) {
+        bool unsupported = false;
+        if (!CopyAttributes(m_fd, temp.file(), unsupported)) {
+            fallBack = true;
+            return Errno(errno);
+        }
+        if (unsupported) m_disk.LearnNoAttributes(m_stat.st_dev);
     }
     // Last: on a file with an ACL this sets its mask to the group bits, which the old file's mask
     // equals.
