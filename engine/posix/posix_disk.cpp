@@ -695,10 +695,15 @@ std::error_code PosixFile::ReplaceWhole(std::string_view bytes, bool& fallBack) 
             error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
         return error;
     }
-    if ((error = temp.Write(bytes))) return error;
-
+    // What the new file was made with, asked before it is written: until then the status its
+    // creation gave is still current, and a network file system answers from it without a round
+    // trip (nor a flush of the bytes first). Writing changes none of what is compared.
     struct stat made;
     if (fstat(temp.file(), &made) != 0) return Errno(errno);
+    // Written before its owner and attributes are set: a write drops a file's set-id bits and
+    // capabilities.
+    if ((error = temp.Write(bytes))) return error;
+
     bool setMode = (made.st_mode & 07777) != mode;
     if (made.st_uid != m_stat.st_uid || made.st_gid != m_stat.st_gid) {
         const uid_t owner = made.st_uid != m_stat.st_uid ? m_stat.st_uid : static_cast<uid_t>(-1);
