@@ -126,7 +126,9 @@ class PosixFile final : public SystemFile {
 public:
     PosixFile(PosixDisk& disk, PosixFolder& folder, std::string name, int fd, const struct stat& st)
         : m_disk(disk), m_folder(folder), m_name(std::move(name)), m_fd(fd), m_stat(st) {}
-    ~PosixFile() override { close(m_fd); }
+    ~PosixFile() override {
+        if (m_fd >= 0) close(m_fd);
+    }
 
     bool IsReadOnly() override;
     std::error_code MakeWritable() override;
@@ -143,7 +145,7 @@ private:
     PosixDisk& m_disk;
     PosixFolder& m_folder;
     std::string m_name;
-    int m_fd;
+    int m_fd;  // -1 once a replacement no longer needs it
     struct stat m_stat;
     bool m_lifted = false;
     mode_t m_liftedFrom = 0;
@@ -725,6 +727,13 @@ std::error_code PosixFile::ReplaceWhole(std::string_view bytes, bool& fallBack) 
     // Last: on a file with an ACL this sets its mask to the group bits, which the old file's mask
     // equals.
     if (setMode && fchmod(temp.file(), mode) != 0) return Errno(errno);
+    // The old file is let go before the new one takes its name, unless its protection may have
+    // to be given back: a network file system keeps a file that is renamed over while open under
+    // a hidden name, and removes it when it is closed, two round trips more.
+    if (!m_lifted) {
+        close(m_fd);
+        m_fd = -1;
+    }
     return temp.Commit();
 }
 
