@@ -32,14 +32,6 @@ const std::string kOld = ":pserver:anon@old.example.org:/cvs";
 const std::string kNew = ":ext:me@new.example.org:/srv/cvs";
 const std::string kOther = ":local:/elsewhere";
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // A run's standard output cut in two: the lines for files, sorted (the walk lists each folder in
 // the file system's order), and the lines from "Finished." (or "Stopped.") on, as they are.
 struct Report {
@@ -50,7 +42,7 @@ struct Report {
 Report Cut(const std::string& out) {
     Report report;
     bool summary = false;
-    for (const std::string& line : Lines(out)) {
+    for (const std::string& line : SplitLines(out)) {
         summary = summary || line == "Finished." || line == "Stopped.";
         (summary ? report.summary : report.files).push_back(line);
     }
@@ -206,7 +198,7 @@ TEST_F(CliTest, EachCommandPrintsALinePerFileThenTheSummaryAndExitsWithZero) {
         EXPECT_EQ(ReadFile(dir / "wc/CVS/Entries"), "/main.c/1.2///\n");
         // The folder's own Root comes last.
         if (!c.files.empty() && c.files[0] == "Modified: wc/CVS/Root") {
-            EXPECT_EQ(Lines(run.out)[c.files.size() - 1], "Modified: wc/CVS/Root");
+            EXPECT_EQ(SplitLines(run.out)[c.files.size() - 1], "Modified: wc/CVS/Root");
         }
     }
 }
@@ -497,11 +489,11 @@ TEST_F(CliTest, ADryRunChangesNothingAndListsWhatTheRealRunThenDoes) {
 
         EXPECT_EQ(dry.status, 1);
         EXPECT_EQ(real.status, 1);
-        std::vector<std::string> dryLines = Lines(dry.out);
+        std::vector<std::string> dryLines = SplitLines(dry.out);
         ASSERT_FALSE(dryLines.empty());
         EXPECT_EQ(dryLines.back(), "Dry run: nothing was changed.");
         dryLines.pop_back();
-        EXPECT_EQ(dryLines, Lines(real.out));  // the same lines in the same order
+        EXPECT_EQ(dryLines, SplitLines(real.out));  // the same lines in the same order
         // The same log, which says, as standard output does, that nothing was changed.
         EXPECT_EQ(ReadFile(dir / "dry.log"),
                   ReadFile(dir / "real.log") + "\r\nDry run: nothing was changed.");
@@ -611,7 +603,7 @@ Left Inspect(const std::string& root) {
 
 int CountStarting(const std::string& text, const std::string& start) {
     int count = 0;
-    for (const std::string& line : Lines(text))
+    for (const std::string& line : SplitLines(text))
         count += line.starts_with(start);
     return count;
 }
@@ -753,7 +745,7 @@ TEST_F(CliTest, TheProgressLineShowsOnATerminalOnlyAndIsErasedAtTheEnd) {
     ASSERT_FALSE(screen.empty());
     EXPECT_EQ(screen.back(), "");
     screen.pop_back();
-    EXPECT_EQ(screen, Lines(piped.out));
+    EXPECT_EQ(screen, SplitLines(piped.out));
 
     ProgramOptions quiet = errOnly;
     EXPECT_EQ(Run({"clean", "-n", "-q", "tree"}, quiet).terminal, "");
@@ -787,7 +779,7 @@ TEST_F(CliTest, OnAReadOnlyFileSystemTheDryRunForeseesWhatTheRealRunMeets) {
         const ProgramResult dry = Run(dryArgs), real = Run(c.args);
         EXPECT_EQ(real.status, 1);
         EXPECT_EQ(dry.status, 1);
-        EXPECT_EQ(Lines(real.out).front(), c.error) << real.out;
+        EXPECT_EQ(SplitLines(real.out).front(), c.error) << real.out;
         EXPECT_EQ(dry.out, real.out + "Dry run: nothing was changed.\n");
     }
     umount2(mountPoint.c_str(), MNT_DETACH);

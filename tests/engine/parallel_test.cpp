@@ -133,15 +133,6 @@ Result RunOver(Operation operation, unsigned seed, bool failures, int jobs,
     return {core.log, State(disk, tree), core.counts, core.stopped, calls.load(), threads.size()};
 }
 
-// The lines of text.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
     size_t at = 0;
     for (const std::string& line : whole) {
@@ -181,19 +172,19 @@ TEST_P(ParallelRun, AStopAtAnyPointTellsOnlyWhatWasDoneInTheWalksOrderAndLeavesT
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const Result whole = RunOver(GetParam(), seed, true, 1, {});
-        const std::vector<std::string> wholeLines = Lines(whole.log);
+        const std::vector<std::string> wholeLines = SplitLines(whole.log);
         std::mt19937 random(seed);
         const int stopAfter = static_cast<int>(random() % static_cast<unsigned>(whole.calls));
         const Result cut =
             RunOver(GetParam(), seed, true, 16, std::chrono::microseconds(200), stopAfter);
         // In the order of the whole walk, nothing told twice, nothing that the whole walk does
         // not tell.
-        EXPECT_TRUE(IsSubsequence(Lines(cut.log), wholeLines)) << cut.log;
+        EXPECT_TRUE(IsSubsequence(SplitLines(cut.log), wholeLines)) << cut.log;
         // Every change made is told, and none is told that was not made.
         VirtualDisk pristine;
         const std::vector<std::string> before =
-            Lines(State(pristine, MakeTree(pristine, seed, true)));
-        const std::vector<std::string> after = Lines(cut.state);
+            SplitLines(State(pristine, MakeTree(pristine, seed, true)));
+        const std::vector<std::string> after = SplitLines(cut.state);
         ASSERT_EQ(before.size(), after.size());
         int changed = 0;
         for (size_t i = 0; i < before.size(); ++i)
