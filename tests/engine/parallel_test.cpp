@@ -118,8 +118,11 @@ Result RunOver(Operation operation, unsigned seed, bool failures, int jobs,
         if (++calls > stopAfterCalls && stopAfterCalls >= 0) stop = true;
         if (maxDelay.count() == 0) return;
         // Under the disk's lock: one thread draws at a time.
-        const auto wait = std::chrono::microseconds(random() % (maxDelay.count() + 1));
-        std::this_thread::sleep_for(wait);
+        // Waited out on the clock: a sleep this short is no sleep on some systems.
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::microseconds(random() % (maxDelay.count() + 1));
+        while (std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
     };
     Recorder core(&disk);
     core.job.currentRoot = kOld;
