@@ -9,7 +9,8 @@
 // For each delay (default 0 and 200 microseconds; 1000 takes about five times as long as 200) it
 // times zendra-cvs set-root, clean -n and clean (and, where zendra-cvs takes -j, each at -j 1 and
 // -j 16), the bare walk of bench/bare_walk.h listing the tree and deleting its temporary files,
-// the bare walk rewriting the Roots by rename, and find DIR -name '.#.*', then prints a table of
+// the bare walk rewriting the Roots by rename, find DIR -name '.#.*' and, where fd-find is
+// installed, fdfind's listing with 16 threads, then prints a table of
 // the times and of each over its bare walk. The tree has N categories of 200 packages (default
 // 10: about 42,000 entries, 6,001 Root files, 200 temporary files to delete). With strace, it
 // also counts the system calls per Root file of zendra-cvs set-root and of the bare walk, on a
@@ -46,7 +47,6 @@
 #include "bare_walk.h"
 #include "bench_support.h"
 #include "synthetic_tree.h"
-
 
 namespace zendra::bench {
 namespace {
@@ -302,6 +302,8 @@ struct Bench {
         return walk;
     }
 
+    bool hasFd = RunProgram({"fdfind", "--version"}) == 0;
+
     void RunDelay(unsigned delay) {
         TimeBare("bare walk: list, delete .#.*", delay, BareWalk{});
         RestoreTemporaries(source, shape);
@@ -310,6 +312,12 @@ struct Bench {
                     [&] { return Cleaned(); });
         RestoreTemporaries(source, shape);
         TimeProgram("find DIR -name '.#.*'", delay, {"find", point, "-name", ".#.*"});
+        // fd's parallel listing, 16 threads, every entry (hidden, ignored) looked at, where the
+        // Debian package fd-find is installed.
+        if (hasFd) {
+            TimeProgram("fdfind -j 16 -uu '^\\.#\\.' DIR", delay,
+                        {"fdfind", "-j", "16", "-uu", "^\\.#\\.", point});
+        }
         TimeBare("bare walk: rewrite Roots by rename", delay, RootWalk());
         holding = Other(holding);
         const std::string to = Other(holding);
