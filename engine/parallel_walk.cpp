@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <iterator>
+#include <list>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -58,6 +58,7 @@ struct Node {
 
     std::string name;                // in its parent; the path for the top
     Node* up = nullptr;              // the parent's node, told after it; null for the top
+    std::list<Node*>::iterator at;   // its place among the pending, while it is there
     std::shared_ptr<Folder> parent;  // the open folder it is opened in; null for the top
     std::shared_ptr<Folder> folder;  // once open
     size_t depth = 0;                // of the entries of its folder: 0 for the top's
@@ -105,7 +106,7 @@ public:
     void Queue(Node* node) {
         {
             std::lock_guard lock(m_mutex);
-            Push(node);
+            node->at = m_pending.insert(m_pending.end(), node);
         }
         m_work.notify_one();
     }
@@ -114,7 +115,14 @@ public:
     void Tell(JobRun& run, Node& top);
 
 private:
-    void Push(Node* node) { m_queue.push_back(node); }
+    // The first pending node in the walk's order that no thread has taken; null when none is.
+    // Those taken and not yet done are few: one a thread at most.
+    Node* FirstQueued() {
+        for (Node* node : m_pending) {
+            if (node->state == Node::State::kQueued) return node;
+        }
+        return nullptr;
+    }
 
     // Adds a thread to the pool; the telling thread only does, and only without the lock.
     void AddThread() {
@@ -147,9 +155,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_work;  // a node queued, room ahead, or the end
     std::condition_variable m_done;  // a node done
-    // Folders to walk, the next in the walk's order last (a folder's subfolders go in last first),
-    // so that the threads go on in about the order the telling goes.
-    std::vector<Node*> m_queue;
+    // The folders queued or being walked, in the order of the walk: a folder walked gives its
+    // place to its subfolders, which come right where it was. The threads take the first queued,
+    // and so go on in the order the telling goes.
+    std::list<Node*> m_pending;
     size_t m_ahead = 0;                 // started and not yet told
     const Node* m_waitedFor = nullptr;  // the node the telling waits for to be done
     bool m_stop = false;
@@ -164,10 +173,10 @@ private:
 void Pool::Work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_work.wait(lock, [this] { return m_quit || (!m_queue.empty() && m_ahead < m_cap); });
+        Node* node = nullptr;
+        m_work.wait(
+            lock, [&] { return m_quit || (m_ahead < m_cap && (node = FirstQueued()) != nullptr); });
         if (m_quit) return;
-        Node* node = m_queue.back();
-        m_queue.pop_back();
         Take(*node, lock);
     }
 }
@@ -175,6 +184,7 @@ void Pool::Work() {
 void Pool::Take(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling) {
     if (m_stop) {
         // No folder is entered after a stop.
+        m_pending.erase(node.at);
         node.state = Node::State::kDone;
         if (&node == m_waitedFor) m_done.notify_one();
         return;
@@ -193,8 +203,9 @@ void Pool::Take(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling)
         m_threads.size() + 1 < static_cast<size_t>(m_jobs))
         m_wantThread = true;
     node.state = Node::State::kDone;
-    for (auto child = children.rbegin(); child != children.rend(); ++child)
-        Push(*child);
+    for (Node* child : children)
+        child->at = m_pending.insert(node.at, child);
+    m_pending.erase(node.at);
     if (&node == m_waitedFor) m_done.notify_one();
     for (size_t i = 0; i < children.size() && i < m_threads.size(); ++i)
         m_work.notify_one();
@@ -274,13 +285,9 @@ void Pool::WaitFor(JobRun& run, Node& node, std::unique_lock<std::mutex>& lock) 
         }
         if (node.state == Node::State::kQueued) {
             // No thread has it yet: the telling walks it itself, as a walk one entry at a time
-            // would, rather than wait. It is mostly the last queued.
-            const auto queued = std::find(m_queue.rbegin(), m_queue.rend(), &node);
-            if (queued != m_queue.rend()) {
-                m_queue.erase(std::next(queued).base());
-                Take(node, lock, &run);
-                continue;
-            }
+            // would, rather than wait.
+            Take(node, lock, &run);
+            continue;
         }
         Turn(run, &lock, true);
         if (node.state == Node::State::kDone) break;
