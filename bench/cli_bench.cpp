@@ -27,7 +27,6 @@
 #include "bench_support.h"
 #include "synthetic_tree.h"
 
-
 namespace zendra::bench {
 namespace {
 

@@ -18,7 +18,8 @@ public:
     explicit Recorder(Disk* disk = nullptr) : engine(disk) {}
 
     void OnFolder(std::string_view path) override { texts::AppendFolderLine(log, path); }
-    void OnVerdict(zendra::Verdict verdict, std::string_view path, const std::error_code& error) override {
+    void OnVerdict(zendra::Verdict verdict, std::string_view path,
+                   const std::error_code& error) override {
         texts::AppendVerdictLine(log, verdict, path);
         if (verdict == zendra::Verdict::kError) {
             ++counts.errors;
