@@ -18,8 +18,9 @@ std::string_view WithoutLineFeed(std::string_view line) {
     return line;
 }
 
-// The name with its first letter in upper case, as CVS writes "Root".
-std::string CapitalName(std::string_view name) {
+// The name with its first letter in upper case, as CVS writes "Root" (used where the system
+// finds names whatever their case).
+[[maybe_unused]] std::string CapitalName(std::string_view name) {
     std::string capital(name);
     if (!capital.empty() && capital[0] >= 'a' && capital[0] <= 'z') capital[0] -= 'a' - 'A';
     return capital;
