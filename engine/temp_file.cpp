@@ -3,6 +3,7 @@
 #include "temp_file.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -65,6 +66,26 @@ void Unregister(int index) {
     }
 }
 
+// Set once the program is ending at once (RemoveTemporaryInHand): no file is created after it.
+std::atomic<bool> g_ending{false};
+// Creations under way, from before a file is made to its registration.
+std::atomic<int> g_creating{0};
+
+// A creation under way, the signals that end the program held back on its thread.
+class Creating {
+public:
+    Creating() {
+        g_creating.fetch_add(1);
+        HoldStopSignals(true);
+    }
+    ~Creating() {
+        HoldStopSignals(false);
+        g_creating.fetch_sub(1);
+    }
+    Creating(const Creating&) = delete;
+    Creating& operator=(const Creating&) = delete;
+};
+
 char RandomCharacter(std::mt19937_64& random) {
     static constexpr char kAlphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -82,6 +103,8 @@ std::error_code TempFile::Create(const NativeFolder& folder, std::string_view ta
     m_protection = protection;
     thread_local std::mt19937_64 random{std::random_device{}()};
     std::error_code error;
+    const Creating creating;
+    if (g_ending.load()) return std::make_error_code(std::errc::operation_canceled);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name(kTempPrefix);
         name += target;
@@ -126,6 +149,12 @@ void TempFile::Discard() {
 }
 
 void RemoveTemporaryInHand() {
+    // No file is created from now on; those being created are waited for (a second at most), on
+    // the threads they are created on, until they are registered.
+    g_ending.store(true);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (g_creating.load() > 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
     for (Slot& slot : g_slots) {
         int live = kLive;
         if (!slot.state.compare_exchange_strong(live, kRemoving)) continue;

@@ -95,6 +95,11 @@ private:
     int m_slot = -1;      // its place in the register, -1 when it has none
 };
 
+// Holds back, or lets through again, the signals that end the program on the calling thread
+// (where the platform has them), so that none comes between a temporary file's creation and its
+// registration on the thread that creates it.
+void HoldStopSignals(bool hold);
+
 // Removes the temporary files alive (TempFile), and nothing else: for a signal or console handler
 // of a program about to end at once (async-signal-safe on POSIX).
 void RemoveTemporaryInHand();

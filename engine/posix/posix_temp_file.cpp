@@ -1,5 +1,6 @@
 // The POSIX part of TempFile: made by name inside its folder's descriptor, committed by renameat.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,6 +64,20 @@ std::error_code TempFile::PutInPlace() {
 
 void TempFile::RemoveEntry(int dirFd, const char* name) {
     unlinkat(dirFd, name, 0);
+}
+
+void HoldStopSignals(bool hold) {
+    // What the thread held back before, given back as it was.
+    thread_local sigset_t before;
+    if (!hold) {
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return;
+    }
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
 }
 
 }  // namespace zendra

@@ -89,4 +89,7 @@ void TempFile::RemoveEntry(int, const char* name) {
     DeleteFileA(name);
 }
 
+// The console's handler runs on a thread of its own, and waits for the creations under way.
+void HoldStopSignals(bool) {}
+
 }  // namespace zendra
