@@ -163,4 +163,8 @@ void RemoveTemporaryInHand() {
     }
 }
 
+void ResumeTemporaries() {
+    g_ending.store(false);
+}
+
 }  // namespace zendra

@@ -108,6 +108,10 @@ TEST_F(TempFileTest, RemovingThoseInHandRemovesEveryOneAliveAndNothingElse) {
         ASSERT_FALSE(committed.Commit());
 
         RemoveTemporaryInHand();
+        // The program ends now: no temporary file is made any more.
+        TempFile late;
+        EXPECT_TRUE(late.Create(folder.get(), "Root", kPlain));
+        ResumeTemporaries();
 #ifndef _WIN32  // Windows removes a file that is open once it is closed
         EXPECT_EQ(ListTree(dir.path()),
                   (std::vector<std::string>{"Repository", "Root", "sub/", "sub/Root"}));
@@ -128,7 +132,10 @@ TEST_F(TempFileTest, EveryTemporaryFileIsRegisteredHoweverManyCameAndWentBefore)
     for (int round = 0; round < 300; ++round) {
         TempFile temp;
         ASSERT_FALSE(temp.Create(folder.get(), "Root", kPlain));
-        if (round % 2 == 0) RemoveTemporaryInHand();
+        if (round % 2 == 0) {
+            RemoveTemporaryInHand();
+            ResumeTemporaries();
+        }
     }
     std::vector<std::unique_ptr<TempFile>> alive(20);
     for (auto& temp : alive) {
@@ -136,6 +143,7 @@ TEST_F(TempFileTest, EveryTemporaryFileIsRegisteredHoweverManyCameAndWentBefore)
         ASSERT_FALSE(temp->Create(folder.get(), "Root", kPlain));
     }
     RemoveTemporaryInHand();
+    ResumeTemporaries();
     for (auto& temp : alive)
         EXPECT_TRUE(temp->Commit()) << temp->name() << " was not registered";
     alive.clear();
