@@ -26,6 +26,10 @@
 
 namespace zendra {
 
+// What an operation does, in the words the Operation page shows below the list; null for an
+// index that names no operation.
+const char* OperationDescription(int operation);
+
 class WizardCore {
 public:
     enum class Step { kChoose, kPrepare, kRun };
@@ -86,12 +90,15 @@ private:
     class GateDisk;
 
     bool ValidateStep(const PageInput& input);
+    // The job the members describe.
+    Job MakeJob() const;
     void RunOperation();
     // On the face's thread, once the run's thread has ended.
     void EndRun(const Outcome& outcome);
     void SetTitle(std::string title);
 
     WizardFace& m_face;
+    std::unique_ptr<Disk> m_ownDisk;   // the system's file system, when no disk was given
     std::unique_ptr<GateDisk> m_gate;  // the disk the engine works on: waits while asked
     Engine m_engine;
     bool m_bScanning = false;

@@ -44,8 +44,14 @@ struct ButtonStates {
     bool stop = false;  // true: the run page shows "Stop"; false: a face deletes it
 };
 
+// How the wizard ends.
+enum class WizardEnd {
+    kQuit,    // "Quit CVS tools?" answered Yes (Qt: done(Accepted); Win32: EndDialog(IDOK))
+    kCancel,  // Escape on a page where nothing runs (Qt: reject(); Win32: EndDialog(IDCANCEL))
+};
+
 // What the text edit of the page on show holds, and the operation chosen, as the face reads them
-// when the user presses "Next >>" or "Browse".
+// when the user presses "Next >>".
 struct PageInput {
     int operation = 0;  // kOperation: the index the operation list shows
     std::string text;   // kOperation: the folder edit; kRoot: the new root's edit (bytes)
@@ -71,8 +77,9 @@ public:
     virtual bool Ask(const std::string& text, const std::string& caption) = 0;
     // Tells text as a modal error (error icon, one OK button).
     virtual void TellError(const std::string& text, const std::string& caption) = 0;
-    // The folder picker, titled title, opened at start (a folder that may not exist, or empty);
-    // the folder chosen, or nothing when the user cancelled.
+    // The folder picker, titled title, opened at start: the folder typed, a leading "~" made the
+    // home folder; where start is no folder, the picker opens at the desktop folder when there
+    // is one, else at home. The folder chosen, or nothing when the user cancelled.
     virtual std::optional<std::string> PickFolder(const std::string& title,
                                                   const std::string& start) = 0;
 
@@ -83,7 +90,7 @@ public:
     // "Stop" goes; the log stays readable.
     virtual void RunChanged(bool running) = 0;
     // Ends the wizard: the window goes, and the program with it.
-    virtual void Close() = 0;
+    virtual void Close(WizardEnd how) = 0;
 
     // Runs work on the face's thread, after what is already handed over, and never inside the
     // call to Post. Called from any thread (Qt: a queued call; Win32: PostMessage of a message
