@@ -30,6 +30,8 @@ const char kWorkingCopy[] = "/tmp/zendra-example/project";
 class ShotDlg : public CToolsDlg {
 public:
     explicit ShotDlg(zendra::Disk* disk) : CToolsDlg(nullptr, disk) {
+        // One request at a time: a turn before every entry, the eighth within the run.
+        Core().m_nJobs = 1;
         Core().onTurn = [this](int) {
             if (++pumps == 8 && onPump) onPump();
         };
