@@ -176,7 +176,7 @@ public:
         : m_core(core), m_self(core.m_self), m_job(std::move(job)), m_hooked(bool(core.onTurn)) {
         m_thread = std::thread([this] { Work(); });
     }
-    ~Run() {
+    ~Run() override {
         {
             std::lock_guard lock(m_mutex);
             m_quit = m_stop = true;
