@@ -17,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 // How often at most the log lines of a run are handed to the face, in one batch each time.
 constexpr auto kBatchInterval = std::chrono::milliseconds(10);
 
+// What each operation does, in the words the Operation page shows below the list.
 const char* const kDescriptions[] = {
     "    This operation allows to change server bindings of working copy of files. The program "
     "will recursively scan and replace content of /cvs/root files containing CVSROOT. \n    "
@@ -49,10 +50,6 @@ std::string ExpandHome(std::string typed) {
 }
 
 }  // namespace
-
-const char* OperationDescription(int operation) {
-    return IsOperation(operation) ? kDescriptions[operation] : nullptr;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The gate: the disk the engine works on, whose every request waits while the gate is shut (while

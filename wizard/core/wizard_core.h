@@ -26,10 +26,6 @@
 
 namespace zendra {
 
-// What an operation does, in the words the Operation page shows below the list; null for an
-// index that names no operation.
-const char* OperationDescription(int operation);
-
 class WizardCore {
 public:
     enum class Step { kChoose, kPrepare, kRun };
