@@ -185,12 +185,6 @@ bool Engine::WriteText(const std::string& path, std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Names whatever their letter case
 
-std::string Engine::FindNoCase(const std::string& folder, std::string_view name) {
-    std::error_code error;
-    const std::unique_ptr<Folder> open = m_disk->OpenFolder(folder, error);
-    return open ? FindIn(*open, name) : std::string();
-}
-
 std::string Engine::ResolveNoCase(const std::string& folder, std::string_view relative) {
     std::unique_ptr<Folder> parent;
     std::string name;

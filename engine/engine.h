@@ -80,9 +80,6 @@ public:
     // nothing matches, folder + separator + relative as given.
     std::string ResolveNoCase(const std::string& folder, std::string_view relative);
 
-    // The real name of the entry of folder that equals name ignoring case; empty when none does.
-    std::string FindNoCase(const std::string& folder, std::string_view name);
-
 private:
     // ResolveNoCase's path; parent is left holding the folder of its last part, opened from
     // folder by name, and name is that part's real name, when it is found. error tells why a
