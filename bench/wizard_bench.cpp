@@ -204,7 +204,15 @@ DialogRun RunDialog(zendra::Operation operation, const std::string& dir,
     TurnMeter meter;
     const long rssBefore = CurrentRssBytes();
     meter.Start();
-    run.cpu = CpuOf([&] { next->click(); }, &run.seconds);
+    // The run goes on its own thread: the click returns at once, and the window's events are
+    // handled until the run has ended.
+    run.cpu = CpuOf(
+        [&] {
+            next->click();
+            while (dlg.Core().IsScanning())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        },
+        &run.seconds);
     meter.Stop();
     run.rssGrowth = CurrentRssBytes() - rssBefore;
     run.longestTurnMs = meter.LongestMs();
@@ -219,9 +227,9 @@ DialogRun RunDialog(zendra::Operation operation, const std::string& dir,
     run.logBytes = log.size();
     run.logLines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) + 1;
     run.logMemory = pane->memoryBytes();
-    run.done = dlg.m_nDone;
-    run.skipped = dlg.m_nSkipped;
-    run.errors = dlg.m_nErrors;
+    run.done = dlg.Core().m_nDone;
+    run.skipped = dlg.Core().m_nSkipped;
+    run.errors = dlg.Core().m_nErrors;
     run.summaryOk = log.find("\r\nFinished.\r\n") != std::string::npos;
     run.syncSeconds = disk.TakeSyncSeconds();
     dlg.hide();

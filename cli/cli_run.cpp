@@ -79,7 +79,6 @@ public:
     }
 
     void OnVerdict(Verdict verdict, std::string_view path, const std::error_code& error) override {
-        Count(verdict);
         if (m_log) {
             m_line.clear();
             texts::AppendVerdictLine(m_line, verdict, path);
@@ -106,21 +105,10 @@ private:
     // Writes "zendra-cvs: " and text on standard error.
     void Complain(std::string_view text);
     std::string ProgressText(Clock::time_point now) const;
-    // Keeps the counters the progress line shows.
-    void Count(Verdict verdict) {
-        if (verdict == Verdict::kError) {
-            ++m_counts.errors;
-        } else if (verdict == Verdict::kSkipped) {
-            ++m_counts.skipped;
-        } else {
-            ++m_counts.done;
-        }
-    }
 
     const Options& m_options;
     Engine m_engine;
     Job m_job;
-    Counts m_counts;
     Sink m_out;
     ProgressLine m_progress;
     bool m_showProgress = false;
@@ -203,12 +191,13 @@ std::optional<int> CommandRun::OpenLog() {
 
 std::string CommandRun::ProgressText(Clock::time_point now) const {
     const long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - m_start).count();
+    const Counts& counts = RunCounts();
     std::string text = m_options.dryRun ? "(dry run) " : "";
-    text += std::to_string(m_folders) + " folders, " + std::to_string(m_counts.done);
+    text += std::to_string(m_folders) + " folders, " + std::to_string(counts.done);
     text += m_job.operation == Operation::kChangeRoot
-                ? " modified, " + std::to_string(m_counts.skipped) + " skipped"
+                ? " modified, " + std::to_string(counts.skipped) + " skipped"
                 : " deleted";
-    text += ", " + std::to_string(m_counts.errors) + " errors";
+    text += ", " + std::to_string(counts.errors) + " errors";
     if (seconds > 0) text += ", " + std::to_string(m_folders / seconds) + " folders/s";
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, ", %ld:%02ld", seconds / 60, seconds % 60);

@@ -78,6 +78,16 @@ public:
     virtual bool ShouldStop() = 0;
     // Called every 10 ms while the run waits for what it wrote to be made durable.
     virtual void Idle() {}
+
+protected:
+    // The counters of the run that tells this observer, as far as it has told: the one count of
+    // a run's verdicts. Read on the thread the observer is told on; all zero outside a run.
+    const Counts& RunCounts() const { return m_runCounts ? *m_runCounts : kNoCounts; }
+
+private:
+    friend class JobRun;
+    static constexpr Counts kNoCounts{};
+    const Counts* m_runCounts = nullptr;
 };
 
 // Why a job cannot be made from what the user gave.

@@ -40,7 +40,12 @@ public:
 class JobRun final : public Teller {
 public:
     JobRun(const Job& job, Disk& disk, Observer& observer)
-        : job(job), disk(disk), m_observer(observer) {}
+        : job(job), disk(disk), m_observer(observer) {
+        m_observer.m_runCounts = &counts;
+    }
+    ~JobRun() { m_observer.m_runCounts = nullptr; }
+    JobRun(const JobRun&) = delete;
+    JobRun& operator=(const JobRun&) = delete;
 
     // Asks the observer; once it asked for a stop, the run stays stopped.
     bool AskStop() {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <cstdio>
 #include <filesystem>
@@ -28,14 +29,20 @@ const char kWorkingCopy[] = "/tmp/zendra-example/project";
 // Grabs the window in the middle of a run, with the Stop button still there.
 class ShotDlg : public CToolsDlg {
 public:
-    explicit ShotDlg(zendra::Disk* disk) : CToolsDlg(nullptr, disk) {}
+    explicit ShotDlg(zendra::Disk* disk) : CToolsDlg(nullptr, disk) {
+        Core().onTurn = [this](int) {
+            if (++pumps == 8 && onPump) onPump();
+        };
+    }
 
     std::function<void()> onPump;
     int pumps = 0;
 
-    void PumpEvents() override {
-        QCoreApplication::processEvents();
-        if (++pumps == 8 && onPump) onPump();
+    // Presses the template button id, and waits for the run it starts to end.
+    void Press(int id) {
+        findChild<QPushButton*>(QStringLiteral("ctl%1").arg(id))->click();
+        while (Core().IsScanning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };
 
@@ -93,27 +100,26 @@ int main(int argc, char* argv[]) {
         InputEdit(dlg)->setText(QString::fromLatin1(kWorkingCopy));
         ok &= Save(dlg, out, "1-choose-operation.png");
 
-        dlg.OnNext();
+        dlg.Press(CToolsDlg::kIdNext);
         InputEdit(dlg)->setText(QStringLiteral(":pserver:anna@cvs.example.net:/srv/cvs"));
         ok &= Save(dlg, out, "2-change-cvsroot-prepare.png");
 
         dlg.onPump = [&] { ok &= Save(dlg, out, "3-change-cvsroot-running.png"); };
-        dlg.OnNext();
+        dlg.Press(CToolsDlg::kIdNext);
         ok &= Save(dlg, out, "4-change-cvsroot-finished.png");
 
-        dlg.OnBack();
-        dlg.OnBack();
+        dlg.Press(CToolsDlg::kIdBack);
+        dlg.Press(CToolsDlg::kIdBack);
         dlg.findChild<QComboBox*>(QStringLiteral("ctl%1").arg(CToolsDlg::kIdOperationCombo))
             ->setCurrentIndex(static_cast<int>(CToolsDlg::kCleanTemporaries));
-        dlg.OnOperationCloseUp();
         ok &= Save(dlg, out, "5-clean-choose.png");
 
         dlg.onPump = nullptr;
-        dlg.OnNext();
+        dlg.Press(CToolsDlg::kIdNext);
         ok &= Save(dlg, out, "6-clean-finished.png");
 
         zendra::Prompts::setNextAnswer(QMessageBox::Yes);
-        dlg.OnExit();
+        dlg.Press(CToolsDlg::kIdExit);
     }
     std::filesystem::remove_all(base);
     return ok ? 0 : 1;

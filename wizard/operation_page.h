@@ -14,10 +14,6 @@
 
 namespace zendra {
 
-// What an operation does, in the words the page shows below the list; null for an index that
-// names no operation.
-const char* OperationDescription(int operation);
-
 class OperationPage : public Page {
     Q_OBJECT
 

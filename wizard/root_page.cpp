@@ -10,11 +10,11 @@ RootPage::RootPage(const PageHost& host) : Page(host, kRootPage) {
     NewRootEdit()->setMaxLength(kMaxNewRootChars);
 }
 
-void RootPage::ShowRoot(const std::string& root) {
-    SetEditBytes(CurrentRootEdit(), root);
+void RootPage::ShowRoots(const std::string& current, const std::string& newRoot) {
+    SetEditBytes(CurrentRootEdit(), current);
     // A root longer than the edit takes is shown whole all the same.
-    NewRootEdit()->setMaxLength(std::max<int>(kMaxNewRootChars, BytesText(root).size()));
-    SetEditBytes(NewRootEdit(), root);
+    NewRootEdit()->setMaxLength(std::max<int>(kMaxNewRootChars, BytesText(newRoot).size()));
+    SetEditBytes(NewRootEdit(), newRoot);
 }
 
 }  // namespace zendra

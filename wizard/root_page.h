@@ -21,8 +21,8 @@ public:
     QLineEdit* CurrentRootEdit() const { return Control<QLineEdit>(Role::kCurrentRootEdit); }
     QLineEdit* NewRootEdit() const { return Control<QLineEdit>(Role::kNewRootEdit); }
 
-    // Shows root in both edits: as the current root, and as the new root to edit.
-    void ShowRoot(const std::string& root);
+    // Shows the current root, and newRoot as the new root to edit.
+    void ShowRoots(const std::string& current, const std::string& newRoot);
 };
 
 }  // namespace zendra

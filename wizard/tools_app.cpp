@@ -6,7 +6,7 @@ CToolsApp theApp;
 
 bool CToolsApp::InitInstance() {
     CToolsDlg dlg;
-    dlg.m_strFolder = m_strFolder;
+    dlg.Core().m_strFolder = m_strFolder;
     dlg.DoModal();
     return false;
 }

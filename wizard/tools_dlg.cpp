@@ -33,13 +33,9 @@
 #include "zendra_prompts.h"
 #include "zendra_version.h"
 
-using namespace std::chrono_literals;
 using zendra::Prompts;
 
 namespace {
-
-// How often a running walk lets the window handle its events.
-constexpr auto kPumpInterval = 25ms;
 
 // Pixel sizes of the two fonts: legible, and every text fits its fixed rectangle.
 constexpr int kTitleFontPixels = 11;
@@ -51,20 +47,6 @@ std::unique_ptr<QFont> MakeFont(int pixelSize, QFont::Weight weight) {
     font->setPixelSize(pixelSize);
     font->setWeight(weight);
     return font;
-}
-
-// The folder typed, a leading "~" (alone or before a separator) standing for the home folder, as
-// in a shell.
-std::string ExpandHome(std::string typed) {
-    if (typed.empty() || typed[0] != '~') return typed;
-    if (typed.size() > 1 && typed[1] != '/' && typed[1] != zendra::kPathSeparator) return typed;
-    std::string home = qEnvironmentVariableIsEmpty("HOME")
-                           ? QFile::encodeName(QDir::homePath()).toStdString()
-                           : qgetenv("HOME").toStdString();
-    // "~/wc" in a home that ends with a separator ("/" itself) takes one separator, not two.
-    if (typed.size() > 1 && !home.empty() && (home.back() == '/' || home.back() == typed[1]))
-        home.pop_back();
-    return home + typed.substr(1);
 }
 
 // Where the folder picker opens: at the folder typed, when it is one; else at the desktop folder
@@ -85,15 +67,7 @@ QString PickerStart(const std::string& typed) {
 
 }  // namespace
 
-CToolsDlg::CToolsDlg(QWidget* pParent, zendra::Disk* disk)
-    : QDialog(pParent),
-      m_strRootSubpath(std::string("cvs") + zendra::kPathSeparator + "root"),
-      m_strRootFileName("root"),
-      m_strTempPrefix(zendra::kTempPrefix),
-      m_strCvsDirName("cvs"),
-      m_engine(disk) {
-    for (const zendra::Operation operation : {kChangeRoot, kCleanTemporaries})
-        m_operations.emplace_back(zendra::texts::OperationName(operation));
+CToolsDlg::CToolsDlg(QWidget* pParent, zendra::Disk* disk) : QDialog(pParent), m_core(*this, disk) {
     // Every size drawn for itself, so that a high-density screen gets sharp pixels too.
     m_hIcon.addFile(QString::fromLatin1(kIcon256Path), QSize(256, 256));
     m_hIcon.addFile(QString::fromLatin1(kIcon48Path), QSize(48, 48));
@@ -101,12 +75,9 @@ CToolsDlg::CToolsDlg(QWidget* pParent, zendra::Disk* disk)
     m_hIcon.addFile(QString::fromLatin1(kIcon16Path), QSize(16, 16));
     m_pTitleFont = MakeFont(kTitleFontPixels, QFont::Bold);
     m_pTextFont = MakeFont(kTextFontPixels, QFont::Normal);
-    m_bStop = true;
 }
 
 CToolsDlg::~CToolsDlg() {
-    m_pTitleFont.reset();
-    m_pTextFont.reset();
     DestroyPageControls();
 }
 
@@ -123,9 +94,9 @@ void CToolsDlg::Create() {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    connect(m_pTemplate->ctl1002, &QPushButton::clicked, this, &CToolsDlg::OnExit);
-    connect(m_pTemplate->ctl1006, &QPushButton::clicked, this, &CToolsDlg::OnBack);
-    connect(m_pTemplate->ctl1007, &QPushButton::clicked, this, &CToolsDlg::OnNext);
+    connect(m_pTemplate->ctl1002, &QPushButton::clicked, this, [this] { m_core.OnClose(); });
+    connect(m_pTemplate->ctl1006, &QPushButton::clicked, this, [this] { m_core.OnBack(); });
+    connect(m_pTemplate->ctl1007, &QPushButton::clicked, this, [this] { m_core.OnNext(Input()); });
     // The default button follows the focus whatever moved it: Tab, a click, a mnemonic, or the
     // window getting it back from a message box (the focus may have moved within the window
     // meanwhile, without a word to the button that had it).
@@ -160,18 +131,12 @@ bool CToolsDlg::OnInitDialog() {
     }
 
     setWindowIcon(m_hIcon);
-    ShowStep();
-    m_bStop = true;
+    m_core.ShowStep();
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Steps and navigation
-
-void CToolsDlg::SetTitle(std::string title) {
-    m_strTitle = std::move(title);
-    update();
-}
+// The pages
 
 zendra::PageHost CToolsDlg::Host() {
     return {this, m_pTextFont.get(), &m_nNextCtrlId, {m_btnBack, m_btnNext, m_btnExit}};
@@ -183,78 +148,79 @@ void CToolsDlg::TakePage(std::unique_ptr<zendra::Page> page) {
 }
 
 void CToolsDlg::DestroyPageControls() {
-    if (m_pageControls.empty()) return;
+    if (!m_page) return;
     m_page.reset();
     m_pageControls.clear();
     m_pOperationCombo = nullptr;
     m_pDescription = nullptr;
     m_pInputEdit = nullptr;
-    m_pBrowseButton = nullptr;
     m_pLog = nullptr;
+    m_pStopButton = nullptr;
     DefaultFollowsFocus();
 }
 
-void CToolsDlg::CreateLogPane() {
-    m_btnBack->setEnabled(false);
-    m_btnExit->setEnabled(false);
-    auto page = std::make_unique<zendra::RunPage>(Host());
-    m_pLog = page->Log();
-    m_pStopButton = page->StopButton();
-    connect(page.get(), &zendra::RunPage::stopClicked, this, &CToolsDlg::OnStop);
-    TakePage(std::move(page));
-}
-
-void CToolsDlg::ShowStep() {
+void CToolsDlg::ShowPage(const zendra::PageValues& values) {
     DestroyPageControls();
-    if (m_nStep == Step::kChoose) {
-        m_btnBack->setEnabled(false);
-        m_btnNext->setEnabled(true);
-        SetTitle("Choose operation");
-        auto page = std::make_unique<zendra::OperationPage>(
-            Host(), m_operations, static_cast<int>(m_nOperation), m_strFolder);
-        m_pOperationCombo = page->OperationList();
-        m_pDescription = page->Description();
-        m_pInputEdit = page->FolderEdit();
-        m_pBrowseButton = page->BrowseButton();
-        connect(page.get(), &zendra::OperationPage::operationChosen, this,
-                &CToolsDlg::OnOperationCloseUp);
-        connect(page.get(), &zendra::OperationPage::browseClicked, this, &CToolsDlg::OnBrowse);
-        TakePage(std::move(page));
-        OnOperationCloseUp();
-        FocusPage();
-        return;
+    update();  // the title, which is the core's
+    switch (values.page) {
+        case zendra::WizardPage::kOperation: {
+            auto page = std::make_unique<zendra::OperationPage>(Host(), values.operations,
+                                                                values.operation, values.folder);
+            m_pOperationCombo = page->OperationList();
+            m_pDescription = page->Description();
+            m_pInputEdit = page->FolderEdit();
+            connect(page.get(), &zendra::OperationPage::operationChosen, this,
+                    [this] { m_core.OnOperationCloseUp(m_pOperationCombo->currentIndex()); });
+            connect(page.get(), &zendra::OperationPage::browseClicked, this,
+                    [this] { m_core.OnBrowse(zendra::EditBytes(m_pInputEdit)); });
+            TakePage(std::move(page));
+            break;
+        }
+        case zendra::WizardPage::kRoot: {
+            auto page = std::make_unique<zendra::RootPage>(Host());
+            m_pInputEdit = page->NewRootEdit();
+            page->ShowRoots(values.currentRoot, values.newRoot);
+            TakePage(std::move(page));
+            break;
+        }
+        case zendra::WizardPage::kRun: {
+            auto page = std::make_unique<zendra::RunPage>(Host());
+            m_pLog = page->Log();
+            m_pStopButton = page->StopButton();
+            connect(page.get(), &zendra::RunPage::stopClicked, this, [this] { m_core.OnStop(); });
+            TakePage(std::move(page));
+            break;
+        }
     }
-    const std::string& name = m_operations[static_cast<size_t>(m_nOperation)];
-    if (m_nStep == Step::kPrepare) {
-        m_btnBack->setEnabled(true);
-        m_btnNext->setEnabled(true);
-        SetTitle(name + " (prepare)");
-        auto page = std::make_unique<zendra::RootPage>(Host());
-        m_pInputEdit = page->NewRootEdit();
-        zendra::Job job = MakeJob();
-        m_strNewRoot = m_engine.ReadCurrentRoot(job);
-        m_strCurrentRoot = job.currentRoot;
-        page->ShowRoot(m_strNewRoot);
-        TakePage(std::move(page));
-        FocusPage();
-    } else {
-        m_btnNext->setEnabled(false);
-        CreateLogPane();
-        SetTitle(name +
-                 (m_nOperation == kChangeRoot ? " (Final operation) " : " (final operation) "));
-        FocusPage();
-        RunOperation();
-    }
+    FocusPage();
 }
 
-CToolsDlg::Step CToolsDlg::NextStep() const {
-    if (m_nStep == Step::kChoose && m_nOperation == kChangeRoot) return Step::kPrepare;
-    return Step::kRun;
+void CToolsDlg::SetButtons(const zendra::ButtonStates& states) {
+    m_btnBack->setEnabled(states.back);
+    m_btnNext->setEnabled(states.next);
+    m_btnExit->setEnabled(states.exit);
+    if (states.stop || !m_pStopButton) return;
+    const bool stopHadFocus = focusWidget() == m_pStopButton;
+    delete m_pStopButton;
+    m_pStopButton = nullptr;
+    // The keyboard stays on the page: the focus that was on Stop goes to the log.
+    if ((stopHadFocus || !focusWidget()) && m_pLog) m_pLog->setFocus(Qt::OtherFocusReason);
+    DefaultFollowsFocus();
 }
 
-CToolsDlg::Step CToolsDlg::PreviousStep() const {
-    if (m_nStep == Step::kRun && m_nOperation == kChangeRoot) return Step::kPrepare;
-    return Step::kChoose;
+void CToolsDlg::ShowDescription(const std::string& text) {
+    if (m_pDescription) m_pDescription->setText(QString::fromUtf8(text));
+}
+
+void CToolsDlg::SetInputText(const std::string& text) {
+    if (m_pInputEdit) zendra::SetEditBytes(m_pInputEdit, text);
+}
+
+zendra::PageInput CToolsDlg::Input() const {
+    zendra::PageInput input;
+    if (m_pOperationCombo) input.operation = m_pOperationCombo->currentIndex();
+    if (m_pInputEdit) input.text = zendra::EditBytes(m_pInputEdit);
+    return input;
 }
 
 void CToolsDlg::FocusPage() {
@@ -271,86 +237,43 @@ void CToolsDlg::FocusPage() {
     DefaultFollowsFocus();
 }
 
-void CToolsDlg::RunOperation() {
-    m_nDone = m_nErrors = 0;
-    if (m_nOperation == kChangeRoot) m_nSkipped = 0;
-    AppendLog(zendra::texts::StartLine(m_nOperation));
+// ---------------------------------------------------------------------------------------------
+// Questions, messages, the picker, the log
 
-    m_bStop = false;
-    m_bScanning = true;
-    ScanFolder(m_strFolder);
-    const bool stopped = m_bStop;  // only a confirmed stop sets it during the walk
-    m_bScanning = false;
-    m_bStop = true;
-
-    const bool stopHadFocus = m_pStopButton && focusWidget() == m_pStopButton;
-    delete m_pStopButton;
-    m_pStopButton = nullptr;
-    // The keyboard stays on the page: the focus that was on Stop goes to the log.
-    if (stopHadFocus || !focusWidget()) m_pLog->setFocus(Qt::OtherFocusReason);
-    DefaultFollowsFocus();
-
-    AppendLog(zendra::texts::Summary(m_nOperation, {m_nDone, m_nSkipped, m_nErrors}, stopped));
-
-    if (m_nOperation == kChangeRoot) m_strCurrentRoot = m_strNewRoot;
-    m_btnBack->setEnabled(true);
-    m_btnExit->setEnabled(true);
+bool CToolsDlg::Ask(const std::string& text, const std::string& caption) {
+    return Prompts::Message(this, QString::fromUtf8(text), QString::fromUtf8(caption),
+                            QMessageBox::Question,
+                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-bool CToolsDlg::ValidateStep() {
-    std::optional<zendra::Refusal> refusal;
-    zendra::Job job = MakeJob();
-    if (m_nStep == Step::kChoose) {
-        m_nOperation = job.operation =
-            static_cast<zendra::Operation>(m_pOperationCombo->currentIndex());
-        refusal = m_engine.TakeFolder(job, ExpandHome(zendra::EditBytes(m_pInputEdit)));
-        m_strFolder = job.folder;
-    } else if (m_nStep == Step::kPrepare && m_nOperation == kChangeRoot) {
-        refusal = m_engine.TakeNewRoot(job, zendra::EditBytes(m_pInputEdit));
-        m_strNewRoot = job.newRoot;
-    }
-    if (!refusal) return true;
-    const zendra::texts::Worded worded = zendra::texts::WordRefusal(*refusal);
-    Prompts::Message(this, zendra::BytesText(worded.text), QString::fromStdString(worded.caption),
+void CToolsDlg::TellError(const std::string& text, const std::string& caption) {
+    Prompts::Message(this, zendra::BytesText(text), QString::fromUtf8(caption),
                      QMessageBox::Critical, QMessageBox::Ok);
-    return false;
 }
 
-void CToolsDlg::OnNext() {
-    if (ValidateStep()) {
-        m_nStep = NextStep();
-        ShowStep();
+std::optional<std::string> CToolsDlg::PickFolder(const std::string& title,
+                                                 const std::string& start) {
+    const QString folder = Prompts::PickFolder(this, QString::fromUtf8(title), PickerStart(start));
+    if (folder.isNull()) return std::nullopt;
+    return QFile::encodeName(folder).toStdString();
+}
+
+void CToolsDlg::AppendLog(std::string_view lines) {
+    if (m_pLog) m_pLog->appendText(lines);
+}
+
+void CToolsDlg::RunChanged(bool) {}
+
+void CToolsDlg::Close(zendra::WizardEnd how) {
+    if (how == zendra::WizardEnd::kQuit) {
+        done(QDialog::Accepted);
+    } else {
+        QDialog::reject();
     }
 }
 
-void CToolsDlg::OnBack() {
-    m_nStep = PreviousStep();
-    ShowStep();
-}
-
-void CToolsDlg::OnStop() {
-    if (Prompts::Message(this, QStringLiteral("Abort operation?"), QStringLiteral("request"),
-                         QMessageBox::Question,
-                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-        m_bStop = true;
-    }
-}
-
-void CToolsDlg::OnBrowse() {
-    const QString folder =
-        Prompts::PickFolder(this, QStringLiteral("Select directory"),
-                            PickerStart(ExpandHome(zendra::EditBytes(m_pInputEdit))));
-    if (folder.isNull()) return;
-    zendra::SetEditBytes(m_pInputEdit, QFile::encodeName(folder).toStdString());
-}
-
-void CToolsDlg::OnOperationCloseUp() {
-    const int index = m_pOperationCombo->currentIndex();
-    if (index < 0 || index > static_cast<int>(kCleanTemporaries)) return;
-    m_nOperation = static_cast<zendra::Operation>(index);
-    if (const char* description = zendra::OperationDescription(index);
-        description && m_pDescription)
-        m_pDescription->setText(QString::fromUtf8(description));
+void CToolsDlg::Post(std::function<void()> work) {
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -369,7 +292,7 @@ void CToolsDlg::paintEvent(QPaintEvent*) {
     painter.drawRect(QRect(r.left(), r.top(), r.width() - 1, kHeaderHeight - 1));
 
     // Title, right-aligned 10 pixels from the right edge, centred vertically, on white.
-    const QString title = QString::fromUtf8(m_strTitle);
+    const QString title = QString::fromUtf8(m_core.m_strTitle);
     if (!title.isEmpty()) {
         const QFontMetrics metrics(titleFont, this);
         const int w = metrics.horizontalAdvance(title);
@@ -416,99 +339,20 @@ void CToolsDlg::OnAbout() {
                      QMessageBox::Ok);
 }
 
-void CToolsDlg::OnExit() {
-    OnClose();
-}
-
-void CToolsDlg::OnClose() {
-    // Never while a walk runs, even once a stop is confirmed and it is winding down.
-    if (!m_bStop || m_bScanning) return;
-    if (Prompts::Message(this, QStringLiteral("Quit CVS tools?"), QStringLiteral("Request"),
-                         QMessageBox::Question,
-                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-        done(QDialog::Accepted);
-    }
-}
-
 void CToolsDlg::closeEvent(QCloseEvent* event) {
     // The window goes, if at all, through done(): never through the close event itself.
     event->ignore();
-    OnClose();
+    m_core.OnClose();
 }
 
 void CToolsDlg::reject() {
-    // Escape would hide the window while the walk goes on deleting and rewriting.
-    if (!m_bStop || m_bScanning) return;
-    QDialog::reject();
+    m_core.OnEscape();
 }
 
-// As on the platform the wizard was made for, a push button that has the focus is the default
-// one while it has it, so that Enter presses it as Space does; with the focus anywhere else,
-// Enter presses "Next >>".
+// A push button that has the focus is the default one while it has it, so that Enter presses it
+// as Space does; with the focus anywhere else, Enter presses "Next >>".
 void CToolsDlg::DefaultFollowsFocus() {
     auto* button = qobject_cast<QPushButton*>(focusWidget());
     if (!button || button->window() != this) button = m_btnNext;
     if (button && !button->isDefault()) button->setDefault(true);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Runs
-
-zendra::Job CToolsDlg::MakeJob() const {
-    return {m_nOperation, m_strFolder, m_strCurrentRoot, m_strNewRoot, m_nJobs};
-}
-
-void CToolsDlg::ScanFolder(std::string path) {
-    if (m_bStop) return;
-    zendra::Job job = MakeJob();
-    job.folder = std::move(path);
-    m_engine.Run(job, *this);
-}
-
-void CToolsDlg::RewriteRootFile(std::string path) {
-    m_engine.RewriteRootFile(MakeJob(), path, *this);
-}
-
-std::string CToolsDlg::ReadFirstLine(std::string path) {
-    return m_engine.ReadFirstLine(path);
-}
-
-bool CToolsDlg::WriteText(std::string path, std::string text) {
-    return m_engine.WriteText(path, text);
-}
-
-void CToolsDlg::OnFolder(std::string_view path) {
-    m_line.clear();
-    zendra::texts::AppendFolderLine(m_line, path);
-    AppendLog(m_line);
-}
-
-void CToolsDlg::OnVerdict(zendra::Verdict verdict, std::string_view path, const std::error_code&) {
-    // Counted as told, so that the counters follow the run.
-    if (verdict == zendra::Verdict::kError) {
-        ++m_nErrors;
-    } else {
-        ++(verdict == zendra::Verdict::kSkipped ? m_nSkipped : m_nDone);
-    }
-    m_line.clear();
-    zendra::texts::AppendVerdictLine(m_line, verdict, path);
-    AppendLog(m_line);
-}
-
-bool CToolsDlg::ShouldStop() {
-    PumpEvents();  // whatever runs here may set m_bStop
-    return m_bStop;
-}
-
-void CToolsDlg::AppendLog(std::string_view text) {
-    if (m_pLog) m_pLog->appendText(text);
-}
-
-void CToolsDlg::PumpEvents() {
-    // Called for every entry of a walk: looking at the clock is all it costs most of the time.
-    const auto now = std::chrono::steady_clock::now();
-    if (now < m_nextPump) return;
-    // Painting included: the log written so far shows, the Stop button answers.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    m_nextPump = std::chrono::steady_clock::now() + kPumpInterval;
 }

@@ -23,7 +23,7 @@ TEST_F(AccessibilityTest, EveryControlOfEveryPageHasANameAndTheButtonsADescripti
     WriteFile(w + "/CVS/Root", "/old\n");
     std::vector<std::string> heard;
     auto listen = [&] {
-        for (QWidget* control : dlg->m_pageControls)
+        for (QWidget* control : dlg->PageControls())
             heard.push_back(Spoken(control));
     };
 

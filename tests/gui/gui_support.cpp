@@ -47,15 +47,22 @@ LogView* Log(QWidget& dlg) {
     return Named<LogView>(dlg, "Log");
 }
 
-void HookedDlg::PumpEvents() {
-    QCoreApplication::processEvents();
-    ++pumps;
-    if (onPump) onPump(pumps);
+HookedDlg::HookedDlg(Disk* disk) : CToolsDlg(nullptr, disk) {
+    Core().onTurn = [this](int turn) {
+        pumps = turn;
+        if (onPump) onPump(turn);
+    };
+}
+
+void HookedDlg::RunChanged(bool running) {
+    CToolsDlg::RunChanged(running);
+    while (running && Core().IsScanning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 std::vector<int> PageIds(const CToolsDlg& dlg) {
     std::vector<int> ids;
-    for (const QWidget* control : dlg.m_pageControls)
+    for (const QWidget* control : dlg.PageControls())
         ids.push_back(control->objectName().mid(3).toInt());
     return ids;
 }

@@ -34,16 +34,17 @@ namespace zendra::test {
 // The system's file system with folder entries in byte order and failures on demand.
 using SortedDisk = TestDisk;
 
-// The wizard dialog with a hook in its event pump: every call runs the pending events at once
-// (no throttle) and then onPump with the number of the call.
+// The wizard dialog whose runs end within the click that starts them: the events are handled
+// meanwhile, and the walk waits at every turn it gives (the core's onTurn) for onPump, called
+// with the number of the turn once the log told so far is on show.
 class HookedDlg : public CToolsDlg {
 public:
-    explicit HookedDlg(Disk* disk) : CToolsDlg(nullptr, disk) {}
+    explicit HookedDlg(Disk* disk);
 
     std::function<void(int)> onPump;
     int pumps = 0;
 
-    void PumpEvents() override;
+    void RunChanged(bool running) override;
 };
 
 // Sets an environment variable for the life of the object; a null value unsets it.

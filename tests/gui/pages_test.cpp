@@ -135,7 +135,7 @@ TEST_F(PageTest, FirstOperationPageIsBuiltAsTheTableSays) {
     EXPECT_EQ(Description(*dlg), Ctl(*dlg, 3000));
     EXPECT_EQ(InputEdit(*dlg), Ctl(*dlg, 3002));
     EXPECT_EQ(Named<QPushButton>(*dlg, "Browse"), Ctl(*dlg, 1008));
-    EXPECT_EQ(dlg->m_nNextCtrlId, 3003);
+    EXPECT_EQ(dlg->NextCtrlId(), 3003);
 
     QComboBox* combo = OperationList(*dlg);
     ASSERT_EQ(combo->count(), 2);
@@ -144,11 +144,11 @@ TEST_F(PageTest, FirstOperationPageIsBuiltAsTheTableSays) {
     EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kChangeRoot));
     EXPECT_EQ(InputEdit(*dlg)->text(), "");
 
-    EXPECT_EQ(dlg->m_strTitle, "Choose operation");
+    EXPECT_EQ(dlg->Core().m_strTitle, "Choose operation");
     EXPECT_EQ(ButtonStates(*dlg), "0 1 1");
-    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
-    EXPECT_EQ(dlg->m_nOperation, CToolsDlg::kChangeRoot);
-    EXPECT_TRUE(dlg->m_bStop);
+    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kChangeRoot);
+    EXPECT_TRUE(dlg->Core().m_bStop);
 }
 
 TEST_F(PageTest, RootPageShowsTheRootTrimmedAndKeepsItAsRead) {
@@ -168,9 +168,9 @@ TEST_F(PageTest, RootPageShowsTheRootTrimmedAndKeepsItAsRead) {
 
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, 3004)->text(), " :pserver:anna@host:/cvs");
     EXPECT_EQ(InputEdit(*dlg)->text(), " :pserver:anna@host:/cvs");
-    EXPECT_EQ(dlg->m_strCurrentRoot, " :pserver:anna@host:/cvs \t\n");
-    EXPECT_EQ(dlg->m_strNewRoot, " :pserver:anna@host:/cvs");
-    EXPECT_EQ(dlg->m_strTitle, "Change CVSROOT (server binding) (prepare)");
+    EXPECT_EQ(dlg->Core().m_strCurrentRoot, " :pserver:anna@host:/cvs \t\n");
+    EXPECT_EQ(dlg->Core().m_strNewRoot, " :pserver:anna@host:/cvs");
+    EXPECT_EQ(dlg->Core().m_strTitle, "Change CVSROOT (server binding) (prepare)");
     EXPECT_EQ(ButtonStates(*dlg), "1 1 1");
     // Nothing of the Operation page is left.
     EXPECT_EQ(Ctl(*dlg, 1004), nullptr);
@@ -180,7 +180,7 @@ TEST_F(PageTest, RootPageShowsTheRootTrimmedAndKeepsItAsRead) {
 TEST_F(PageTest, EveryRebuiltPageTakesNewIdsAndNothingOfAnEarlierPageSurvives) {
     const std::string wc = MakeWorkingCopy(tmp, "root\n");
     std::vector<QPointer<QWidget>> before;
-    auto snapshot = [&] { before.assign(dlg->m_pageControls.begin(), dlg->m_pageControls.end()); };
+    auto snapshot = [&] { before.assign(dlg->PageControls().begin(), dlg->PageControls().end()); };
     auto expectGone = [&] {
         for (const QPointer<QWidget>& control : before)
             EXPECT_TRUE(control.isNull());
@@ -246,8 +246,8 @@ TEST_F(PageTest, StopButtonStandsInTheBottomRowOnlyWhileTheRunGoesOn) {
             EXPECT_EQ(stop->text(), "Stop");
             EXPECT_TRUE(stop->isVisible());
             EXPECT_FALSE(stop->autoDefault());
-            inList = std::find(dlg->m_pageControls.begin(), dlg->m_pageControls.end(), stop) !=
-                     dlg->m_pageControls.end();
+            inList = std::find(dlg->PageControls().begin(), dlg->PageControls().end(), stop) !=
+                     dlg->PageControls().end();
         }
     };
     Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
@@ -287,7 +287,7 @@ TEST_F(PageTest, EveryTextFitsItsFixedRectangle) {
     expectFits(Description(*dlg));
     expectFits(Ctl<QLabel>(*dlg, 3001));
     OperationList(*dlg)->setCurrentIndex(Index(CToolsDlg::kCleanTemporaries));
-    dlg->OnOperationCloseUp();
+    dlg->Core().OnOperationCloseUp(OperationList(*dlg)->currentIndex());
     expectFits(Description(*dlg));
 
     // The operation names within the list's field, and the field as high as its text needs.
@@ -324,13 +324,15 @@ TEST_F(PageTest, EveryTextFitsItsFixedRectangle) {
     EXPECT_TRUE(dlg->TitleFont().bold());
 }
 
-TEST_F(PageTest, DestroyingAnEmptyPageChangesNothing) {
-    dlg->DestroyPageControls();
-    EXPECT_TRUE(dlg->m_pageControls.empty());
-    dlg->DestroyPageControls();
-    EXPECT_TRUE(dlg->m_pageControls.empty());
-    EXPECT_EQ(dlg->m_nNextCtrlId, 3003);
-    EXPECT_NE(Ctl(*dlg, CToolsDlg::kIdNext), nullptr);
+TEST_F(PageTest, ADialogThatNeverGotAWindowHasNoPageAndGoesWithoutHarm) {
+    auto never = std::make_unique<CToolsDlg>(nullptr, &disk);
+    EXPECT_TRUE(never->PageControls().empty());
+    EXPECT_EQ(never->NextCtrlId(), 3000);
+    EXPECT_EQ(Ctl(*never, CToolsDlg::kIdNext), nullptr);
+    never.reset();
+    // The dialog on show keeps its page.
+    EXPECT_EQ(dlg->PageControls().size(), 5u);
+    EXPECT_EQ(dlg->NextCtrlId(), 3003);
 }
 
 }  // namespace

@@ -59,13 +59,13 @@ TEST(WizardCommandLine, TheFolderNamedIsFilledInOnTheFirstPage) {
     Prompts::reset();
     TestDisk disk;
     HookedDlg dlg(&disk);
-    dlg.m_strFolder = wc;
+    dlg.Core().m_strFolder = wc;
     dlg.Create();
     dlg.show();
     EXPECT_EQ(InputEdit(dlg)->text(), Text(wc));
     Ctl<QPushButton>(dlg, CToolsDlg::kIdNext)->click();
-    EXPECT_EQ(dlg.m_nStep, Step::kPrepare);
-    EXPECT_EQ(dlg.m_strCurrentRoot, "old\n");
+    EXPECT_EQ(dlg.Core().m_nStep, Step::kPrepare);
+    EXPECT_EQ(dlg.Core().m_strCurrentRoot, "old\n");
     EXPECT_TRUE(Prompts::shown().empty());
 }
 

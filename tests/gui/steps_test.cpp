@@ -35,17 +35,17 @@ TEST_F(StepTest, CleanupRunsFromTheOperationPageToItsSummary) {
         WriteFile(t + "/" + file, "x");
     MakeDirs(t + "/empty");
     disk.failRemove.insert(t + "/sub/.#.locked");
-    dlg->m_nSkipped = 7;
+    dlg->Core().m_nSkipped = 7;
 
     std::string titleDuringRun, buttonsDuringRun;
     bool stopShown = false, stopFlagDuringRun = true, scanning = false;
     dlg->onPump = [&](int call) {
         if (call != 1) return;
-        titleDuringRun = dlg->m_strTitle;
+        titleDuringRun = dlg->Core().m_strTitle;
         buttonsDuringRun = ButtonStates(*dlg);
         stopShown = Ctl(*dlg, CToolsDlg::kIdStop) != nullptr;
-        stopFlagDuringRun = dlg->m_bStop;
-        scanning = dlg->IsScanning();
+        stopFlagDuringRun = dlg->Core().m_bStop;
+        scanning = dlg->Core().IsScanning();
     };
     Start(t + "/", CToolsDlg::kCleanTemporaries);
 
@@ -62,20 +62,20 @@ TEST_F(StepTest, CleanupRunsFromTheOperationPageToItsSummary) {
                                      CleanSummary(3, 1));
     EXPECT_EQ(ListTree(t), (std::vector<std::string>{".#", ".#x.c.1.2", "CVS/", "CVS/Root", "a.#.b",
                                                      "empty/", "sub/", "sub/.#.locked"}));
-    EXPECT_EQ(dlg->m_nDone, 3);
-    EXPECT_EQ(dlg->m_nErrors, 1);
-    EXPECT_EQ(dlg->m_nSkipped, 7);
-    EXPECT_EQ(dlg->m_nStep, Step::kRun);
-    EXPECT_EQ(dlg->m_strFolder, t);
+    EXPECT_EQ(dlg->Core().m_nDone, 3);
+    EXPECT_EQ(dlg->Core().m_nErrors, 1);
+    EXPECT_EQ(dlg->Core().m_nSkipped, 7);
+    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().m_strFolder, t);
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
-    EXPECT_TRUE(dlg->m_bStop);
-    EXPECT_FALSE(dlg->IsScanning());
+    EXPECT_TRUE(dlg->Core().m_bStop);
+    EXPECT_FALSE(dlg->Core().IsScanning());
     EXPECT_TRUE(Prompts::shown().empty());
 
     // Back leads to the Operation page with the cleanup still chosen.
     Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
-    EXPECT_EQ(dlg->m_strTitle, "Choose operation");
+    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().m_strTitle, "Choose operation");
     EXPECT_EQ(ButtonStates(*dlg), "0 1 1");
 }
 
@@ -91,14 +91,14 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
     disk.failReplace.insert(w + "/c/CVS/Root");
 
     Start(w, CToolsDlg::kChangeRoot);
-    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
     EXPECT_EQ(InputEdit(*dlg)->text(), "old");
     InputEdit(*dlg)->setText("new:/root");
 
     std::string titleDuringRun, buttonsDuringRun;
     dlg->onPump = [&](int call) {
         if (call == 1) {
-            titleDuringRun = dlg->m_strTitle;
+            titleDuringRun = dlg->Core().m_strTitle;
             buttonsDuringRun = ButtonStates(*dlg);
         }
     };
@@ -117,25 +117,25 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
     EXPECT_EQ(ReadFile(w + "/b/CVS/Root"), "other\n");
     EXPECT_EQ(ReadFile(w + "/c/CVS/Root"), "old\n");
     EXPECT_EQ(ReadFile(w + "/mycvs/Root"), "new:/root");
-    EXPECT_EQ(dlg->m_nDone, 3);
-    EXPECT_EQ(dlg->m_nSkipped, 1);
-    EXPECT_EQ(dlg->m_nErrors, 1);
-    EXPECT_EQ(dlg->m_strCurrentRoot, "new:/root");
+    EXPECT_EQ(dlg->Core().m_nDone, 3);
+    EXPECT_EQ(dlg->Core().m_nSkipped, 1);
+    EXPECT_EQ(dlg->Core().m_nErrors, 1);
+    EXPECT_EQ(dlg->Core().m_strCurrentRoot, "new:/root");
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
-    EXPECT_EQ(dlg->m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
 
     // Back reads the folder's Root file anew.
     Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(dlg->m_nStep, Step::kPrepare);
-    EXPECT_EQ(dlg->m_strTitle, "Change CVSROOT (server binding) (prepare)");
+    EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    EXPECT_EQ(dlg->Core().m_strTitle, "Change CVSROOT (server binding) (prepare)");
     EXPECT_EQ(ButtonStates(*dlg), "1 1 1");
     EXPECT_EQ(InputEdit(*dlg)->text(), "new:/root");
-    EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->m_pageControls[1]->objectName().mid(3).toInt())->text(),
+    EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->PageControls()[1]->objectName().mid(3).toInt())->text(),
               "new:/root");
-    EXPECT_EQ(dlg->m_strCurrentRoot, "new:/root");
+    EXPECT_EQ(dlg->Core().m_strCurrentRoot, "new:/root");
 
     Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
     EXPECT_EQ(InputEdit(*dlg)->text(), Text(w));
 }
 
@@ -147,9 +147,9 @@ TEST_F(StepTest, AnEmptyNewRootIsRefusedAndNothingIsWritten) {
     InputEdit(*dlg)->clear();
     Button(*dlg, CToolsDlg::kIdNext)->click();
     ASSERT_NO_FATAL_FAILURE(ExpectOneErrorBox("You must define new CVSROOT"));
-    EXPECT_EQ(dlg->m_nStep, Step::kPrepare);
+    EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
     EXPECT_EQ(PageIds(*dlg), ids);
-    EXPECT_EQ(dlg->m_strNewRoot, "old");
+    EXPECT_EQ(dlg->Core().m_strNewRoot, "old");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
 }
 
@@ -223,11 +223,11 @@ TEST_F(StepTest, OperationPageRefusesWhatNamesNoUsableFolder) {
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_EQ(box.buttons, QMessageBox::Ok);
         // The page stays as it was, with what was typed; what was read is kept.
-        EXPECT_EQ(dlg->m_nStep, Step::kChoose);
+        EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
         EXPECT_EQ(PageIds(*dlg), ids);
         EXPECT_EQ(InputEdit(*dlg)->text(), Text(c.typed));
-        EXPECT_EQ(dlg->m_strFolder, c.stored);
-        EXPECT_EQ(dlg->m_nOperation, c.operation);
+        EXPECT_EQ(dlg->Core().m_strFolder, c.stored);
+        EXPECT_EQ(dlg->Core().m_nOperation, c.operation);
     }
 }
 
@@ -248,19 +248,19 @@ TEST_F(StepTest, FolderTextIsTakenWholeUpToTheLongestPathTheSystemAccepts) {
     ASSERT_EQ(Prompts::shown().size(), 1u);
     EXPECT_EQ(Prompts::shown()[0].text.toStdString(),
               "You specifiy not existing folder, please change it:\n" + longest + "b");
-    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
 
     Start(longest, CToolsDlg::kCleanTemporaries);
     EXPECT_EQ(Prompts::shown().size(), 1u);
-    ASSERT_EQ(dlg->m_nStep, Step::kRun);
-    EXPECT_EQ(dlg->m_strFolder, longest);
+    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().m_strFolder, longest);
     EXPECT_EQ(Log(*dlg)->text(),
               kCleanStart + Folder(longest) + Verdict("Error", longest) + CleanSummary(0, 1));
 }
 
 TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
     // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
-    dlg->m_nJobs = 1;
+    dlg->Core().m_nJobs = 1;
     const std::string t = tmp / "tree";
     for (const char* file : {".#.a", "d1/.#.b", "d1/e/.#.c", "d2/.#.d"})
         WriteFile(t + "/" + file, "x");
@@ -270,7 +270,7 @@ TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
         if (call == 1 || call == 3) {
             Prompts::setNextAnswer(call == 1 ? QMessageBox::No : QMessageBox::Yes);
             QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop), Qt::LeftButton);
-            EXPECT_EQ(dlg->m_bStop, call == 3);
+            EXPECT_EQ(dlg->Core().m_bStop, call == 3);
         }
     };
     Start(t, CToolsDlg::kCleanTemporaries);
@@ -290,13 +290,13 @@ TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
     EXPECT_EQ(ListTree(t),
               (std::vector<std::string>{"d1/", "d1/e/", "d1/e/.#.c", "d2/", "d2/.#.d"}));
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
-    EXPECT_TRUE(dlg->m_bStop);
+    EXPECT_TRUE(dlg->Core().m_bStop);
     EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
 }
 
 TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
     // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
-    dlg->m_nJobs = 1;
+    dlg->Core().m_nJobs = 1;
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");  // listed first: its own folder's Root
     for (int i = 0; i < 60; ++i)
@@ -305,26 +305,27 @@ TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
     Start(w, CToolsDlg::kChangeRoot);
     InputEdit(*dlg)->setText("new:/root");
     dlg->onPump = [&](int) {
-        if (dlg->m_nDone == 20 && !dlg->m_bStop) {
+        if (dlg->Core().m_nDone == 20 && !dlg->Core().m_bStop) {
             Prompts::setNextAnswer(QMessageBox::Yes);
             QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop), Qt::LeftButton);
         }
     };
     Button(*dlg, CToolsDlg::kIdNext)->click();
-    ASSERT_EQ(dlg->m_nDone, 20);
+    ASSERT_EQ(dlg->Core().m_nDone, 20);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
     const std::string stopped = ChangeSummary(20, 0, 0, true);
     EXPECT_EQ(Log(*dlg)->text().substr(Log(*dlg)->text().size() - stopped.size()), stopped);
 
-    // Back shows the root the rest of the tree still holds; the same change finishes the job.
+    // Back shows the root the rest of the tree still holds, and offers the new root as typed
+    // again; the same change finishes the job.
     dlg->onPump = nullptr;
     Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(InputEdit(*dlg)->text(), "old");
-    InputEdit(*dlg)->setText("new:/root");
+    EXPECT_EQ(Named<QLineEdit>(*dlg, "Current CVSROOT")->text(), "old");
+    EXPECT_EQ(InputEdit(*dlg)->text(), "new:/root");
     Button(*dlg, CToolsDlg::kIdNext)->click();
 
-    EXPECT_EQ(dlg->m_nDone, 41);
-    EXPECT_EQ(dlg->m_nSkipped, 20);
+    EXPECT_EQ(dlg->Core().m_nDone, 41);
+    EXPECT_EQ(dlg->Core().m_nSkipped, 20);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:/root");
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(ReadFile(w + "/m" + std::to_string(100 + i) + "/CVS/Root"), "new:/root") << i;
@@ -352,12 +353,12 @@ TEST_F(StepTest, AFolderWhoseOwnRootCannotBeReadIsRefused) {
         EXPECT_EQ(box.caption, "error");
         EXPECT_EQ(box.icon, QMessageBox::Critical);
     }
-    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
 }
 
 TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop) {
     // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
-    dlg->m_nJobs = 1;
+    dlg->Core().m_nJobs = 1;
     const std::string t = tmp / "tree";
     for (const char* file : {"d1/x", "d1/y", "d2/z"})
         WriteFile(t + "/" + file, "x");
@@ -367,7 +368,7 @@ TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop
         if (call == 2) {
             Prompts::setNextAnswer(QMessageBox::Yes);
             Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop)->click();
-            ASSERT_TRUE(dlg->m_bStop);
+            ASSERT_TRUE(dlg->Core().m_bStop);
         }
         // Before and after the stop: the close button, the window menu's Close, a close
         // event from outside, Escape.
@@ -401,10 +402,10 @@ TEST_F(StepTest, ReturnInAnEditPressesNextEvenThoughThePageGoesWithIt) {
     InputEdit(*dlg)->setText(Text(w));
     // Only the press: the edit is gone by the time a key would be released.
     QTest::keyPress(InputEdit(*dlg), Qt::Key_Return);
-    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
     InputEdit(*dlg)->setText("/new");
     QTest::keyPress(InputEdit(*dlg), Qt::Key_Return);
-    EXPECT_EQ(dlg->m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
 }
 
@@ -421,8 +422,8 @@ TEST_F(StepTest, BrowseFillsTheFolderEditOnlyWhenAFolderIsChosen) {
     EXPECT_EQ(Prompts::pickerTitles(),
               (std::vector<QString>{"Select directory", "Select directory"}));
     // Nothing is taken or checked before "Next >>".
-    EXPECT_EQ(dlg->m_strFolder, "");
-    EXPECT_EQ(dlg->m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().m_strFolder, "");
+    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
     EXPECT_TRUE(Prompts::shown().empty());
 }
 
@@ -435,11 +436,11 @@ TEST_F(StepTest, TheDescriptionIsThatOfTheOperationTheListShowsHoweverItWasChose
     // The arrow keys on the closed list.
     QTest::keyClick(combo, Qt::Key_Down);
     EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kCleanTemporaries));
-    EXPECT_EQ(dlg->m_nOperation, CToolsDlg::kCleanTemporaries);
+    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kCleanTemporaries);
     EXPECT_NE(Description(*dlg)->text(), description0);
     QTest::keyClick(combo, Qt::Key_Up);
     EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kChangeRoot));
-    EXPECT_EQ(dlg->m_nOperation, CToolsDlg::kChangeRoot);
+    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kChangeRoot);
     EXPECT_EQ(Description(*dlg)->text(), description0);
 
     // An item picked in the open list.
@@ -449,14 +450,14 @@ TEST_F(StepTest, TheDescriptionIsThatOfTheOperationTheListShowsHoweverItWasChose
                       list->visualRect(list->model()->index(1, 0)).center());
     QCoreApplication::processEvents();
     EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kCleanTemporaries));
-    EXPECT_EQ(dlg->m_nOperation, CToolsDlg::kCleanTemporaries);
+    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kCleanTemporaries);
     EXPECT_NE(Description(*dlg)->text(), description0);
 
     // The list opened and closed again, nothing picked.
     combo->showPopup();
     combo->hidePopup();
     QCoreApplication::processEvents();
-    EXPECT_EQ(dlg->m_nOperation, CToolsDlg::kCleanTemporaries);
+    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kCleanTemporaries);
     EXPECT_NE(Description(*dlg)->text(), description0);
 
     // "Next >>" takes the operation the list shows.
@@ -465,8 +466,8 @@ TEST_F(StepTest, TheDescriptionIsThatOfTheOperationTheListShowsHoweverItWasChose
     WriteFile(tmp / "tree/CVS/Root", "root\n");
     InputEdit(*dlg)->setText(Text(tmp / "tree"));
     Button(*dlg, CToolsDlg::kIdNext)->click();
-    EXPECT_EQ(dlg->m_nOperation, CToolsDlg::kChangeRoot);
-    EXPECT_EQ(dlg->m_strTitle, "Change CVSROOT (server binding) (prepare)");
+    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kChangeRoot);
+    EXPECT_EQ(dlg->Core().m_strTitle, "Change CVSROOT (server binding) (prepare)");
 }
 
 TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {
@@ -494,7 +495,7 @@ TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {
 
 TEST_F(StepTest, LogFollowsTheEndUnlessTheUserScrolledAway) {
     // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
-    dlg->m_nJobs = 1;
+    dlg->Core().m_nJobs = 1;
     for (int i = 0; i < 40; ++i)
         MakeDirs(tmp / ("tree/f" + std::to_string(100 + i)));
     Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
@@ -550,7 +551,7 @@ TEST_F(StepTest, WorkingCopyOfTheRealCvsFollowsItsRepositoryToANewPlace) {
 
     // The change of root, as a user goes through it.
     Start(wc, CToolsDlg::kChangeRoot);
-    ASSERT_EQ(dlg->m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
     EXPECT_EQ(InputEdit(*dlg)->text(), Text(repo));
     InputEdit(*dlg)->setText(Text(moved));
     Button(*dlg, CToolsDlg::kIdNext)->click();

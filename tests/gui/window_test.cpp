@@ -106,13 +106,13 @@ TEST_F(WindowTest, PaintsTheHeaderBandTheTitleThePictureAndTheGrayBand) {
 }
 
 TEST_F(WindowTest, PictureCellIsDrawnOverALongTitleAndAnEmptyTitleDrawsNothing) {
-    dlg->m_strTitle = std::string(120, 'W');
+    dlg->Core().m_strTitle = std::string(120, 'W');
     dlg->update();
     QImage image = Grab(*dlg);
     ExpectPictureCell(image);
     EXPECT_FALSE(TitleInk(image).isEmpty());
 
-    dlg->m_strTitle.clear();
+    dlg->Core().m_strTitle.clear();
     dlg->update();
     image = Grab(*dlg);
     ExpectPictureCell(image);
