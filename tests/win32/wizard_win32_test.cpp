@@ -418,5 +418,42 @@ TEST_F(WizardWindow, RefusedFolderThenACleanupThenEscape) {
     EXPECT_TRUE(wizard.Ended());
 }
 
+// Stop, pressed while a cleanup of many folders goes on (its click queued right behind the one
+// on "Next >>"): "Abort operation?" answered Yes ends the run with "Stopped." and the counts
+// reached, with temporary files left; Exit is refused without a word until the run has ended.
+TEST_F(WizardWindow, StopInTheMiddleOfACleanup) {
+    TempDir tree;
+    constexpr int kFolders = 1500;
+    for (int i = 0; i < kFolders; ++i)
+        WriteFile(tree / ("d" + std::to_string(i) + "/.#.t"), "");
+
+    Wizard wizard;
+    HWND dialog = wizard.dialog();
+    ASSERT_NE(dialog, nullptr);
+    wizard.SetText(3002, tree.path());
+    SendMessageA(wizard.Item(1004), CB_SETCURSEL, 1, 0);
+    PressButton(dialog, 1007);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1009, BN_CLICKED), 0);
+    HWND question = WaitForDialog("request", wizard.processId(), dialog);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(MessageBoxText(question), "Abort operation?");
+    PostMessageA(dialog, WM_CLOSE, 0, 0);  // refused: the run goes on
+    PressButton(question, IDYES);
+    ASSERT_TRUE(WaitForText(wizard.Await(3003), "Stopped.")) << LongTextOf(wizard.Item(3003));
+    const std::string log = LongTextOf(wizard.Item(3003));
+    EXPECT_EQ(log.find("Finished."), std::string::npos) << log;
+    int left = 0;
+    for (int i = 0; i < kFolders; ++i)
+        left += Exists(tree / ("d" + std::to_string(i) + "/.#.t")) ? 1 : 0;
+    EXPECT_GT(left, 0);
+    EXPECT_NE(log.find("\t" + std::to_string(kFolders - left) + " files deleted"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(WaitForDialog("Request", wizard.processId(), dialog, 500), nullptr);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    PressButton(dialog, IDCANCEL);
+    EXPECT_TRUE(wizard.Ended());
+}
+
 }  // namespace
 }  // namespace zendra::test

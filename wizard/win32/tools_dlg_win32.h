@@ -4,10 +4,10 @@
 //
 // It paints the header band (title and picture) and the bottom band, makes the page controls at
 // run time at their pixel rectangles, each with its class, id and style, and holds a run's log in
-// a list box without data of its own (LBS_NODATA, owner-drawn): the lines live in one LogText
-// and only those on screen are drawn, so that a log of a million lines takes a few tens of
-// megabytes and appends in constant time, where an edit control would copy its whole text at
-// every append.
+// a list box without data of its own (LBS_NODATA, owner-drawn): the lines live in one LogText,
+// the list box holds their number, and only the rows on screen are drawn, so that an append
+// touches nothing already there; an edit control keeps its whole text as one block that each
+// append moves and lays out again.
 #pragma once
 
 #include <windows.h>
