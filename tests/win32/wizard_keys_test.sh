@@ -45,7 +45,7 @@ holds() {
 }
 
 old=':pserver:old@cvs.example.org:/cvs'
-new=':pserver:new@cvs.example.org:/cvs'
+new=':pserver:new@cvs.example.org:/srv/cvs'  # the path moves too
 mkdir -p "$tree/wc/CVS" "$tree/wc/a/CVS" "$tree/wc/a/b/CVS" "$tree/wc/other/CVS"
 printf '%s\n' "$old" > "$tree/wc/CVS/Root"
 printf '%s\n' "$old" > "$tree/wc/a/CVS/Root"
@@ -66,7 +66,8 @@ if start; then
         holds "$tree/wc/$root/Root" "$new" || fail "$root/Root: $(cat "$tree/wc/$root/Root")"
     done
     [ "$(cat "$tree/wc/other/CVS/Root")" = ":ext:someone@elsewhere.org:/x" ] || fail "other/CVS/Root changed"
-    [ "$(cat "$tree/wc/a/b/CVS/Repository")" = "/cvs/mod/a/b" ] || fail "Repository changed"
+    [ "$(cat "$tree/wc/a/b/CVS/Repository")" = "/srv/cvs/mod/a/b" ] ||
+        fail "a/b/CVS/Repository: $(cat "$tree/wc/a/b/CVS/Repository")"
     sleep 1
     # Alt+F4 asks "Quit CVS tools?"; Y answers Yes.
     xdotool key alt+F4

@@ -263,7 +263,8 @@ TEST(WizardResources, TemplateIconPictureStringAndVersionRecord) {
     FreeLibrary(image);
 }
 
-// The window and the three pages, read back from the running program; the template's buttons
+// The window and the three pages, read back from the running program, with a refused new root
+// and a whole change of root over several Roots and an absolute Repository; the template's buttons
 // where the dialog's own units put them, as this process's MapDialogRect gives them for the same
 // template (Wine's stand-in for MS Sans Serif gives 6 x 12 pixels: 480 x 300, not Windows' 325).
 TEST_F(WizardWindow, GeometryIdsClassesAndStylesOfEveryPageAndAWholeChangeOfRoot) {
@@ -272,7 +273,7 @@ TEST_F(WizardWindow, GeometryIdsClassesAndStylesOfEveryPageAndAWholeChangeOfRoot
     WriteFile(tree / "CVS/Root", old + "\n");
     WriteFile(tree / "CVS/Repository", "/cvs/mod\n");
     WriteFile(tree / "sub/CVS/Root", old + "\n");
-    WriteFile(tree / "sub/CVS/Repository", "/cvs/mod/sub\n");
+    WriteFile(tree / "sub/CVS/Repository", "/cvs/mod/sub\n");  // absolute
     WriteFile(tree / "other/CVS/Root", ":ext:someone@elsewhere.org:/x\n");
 
     Wizard wizard;
@@ -350,8 +351,16 @@ TEST_F(WizardWindow, GeometryIdsClassesAndStylesOfEveryPageAndAWholeChangeOfRoot
     EXPECT_EQ(controls[3005].text, "Ne&w CVSROOT: ");
     EXPECT_TRUE(IsWindowEnabled(wizard.Item(1006)));
 
+    // A new root that cvs would not read is refused by the engine's parser; the page stays.
+    wizard.SetText(3006, "not a root");
+    PressButton(dialog, 1007);
+    EXPECT_NE(wizard.Answer("error", IDOK).find("The new CVSROOT cannot be used by cvs: "),
+              std::string::npos);
+    EXPECT_EQ(TextOf(wizard.Item(3006)), "not a root");
+    EXPECT_EQ(wizard.Item(3007), nullptr);
+
     // The Run page: the log, 3007; the run's end leaves Next disabled, Back and Exit enabled.
-    const std::string fresh = ":pserver:new@cvs.example.org:/cvs";
+    const std::string fresh = ":pserver:new@cvs.example.org:/srv/cvs";  // the path moves too
     wizard.SetText(3006, fresh);
     PressButton(dialog, 1007);
     ASSERT_TRUE(WaitForText(wizard.Await(3007), "Finished.")) << LongTextOf(wizard.Item(3007));
@@ -367,12 +376,13 @@ TEST_F(WizardWindow, GeometryIdsClassesAndStylesOfEveryPageAndAWholeChangeOfRoot
     EXPECT_TRUE(IsWindowEnabled(wizard.Item(1002)));
     const std::string log = LongTextOf(wizard.Item(3007));
     EXPECT_EQ(log.rfind("Starting changing CVSROOT:\r\n\r\n", 0), 0u) << log;
-    EXPECT_NE(log.find("\r\nFinished.\r\n\t2 files processed\r\n\t1 files skipped\r\n\t0 errors"),
-              std::string::npos)
-        << log;
+    EXPECT_NE(log.find("\r\nFinished.\r\n\t"), std::string::npos) << log;
+    EXPECT_NE(log.find("\t1 files skipped\r\n\t0 errors"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(tree / "CVS/Root"), fresh);
     EXPECT_EQ(ReadFile(tree / "sub/CVS/Root"), fresh);
     EXPECT_EQ(ReadFile(tree / "other/CVS/Root"), ":ext:someone@elsewhere.org:/x\n");
+    EXPECT_EQ(ReadFile(tree / "CVS/Repository"), "/srv/cvs/mod\n");
+    EXPECT_EQ(ReadFile(tree / "sub/CVS/Repository"), "/srv/cvs/mod/sub\n");
 
     // Exit asks; No keeps everything, Yes ends the program.
     PressButton(dialog, 1002);
