@@ -25,7 +25,7 @@ BOOL CALLBACK MatchDialog(HWND window, LPARAM data) {
     if (std::string(className) == "#32770" && IsWindowVisible(window) &&
         (search->processId == 0 || processId == search->processId) &&
         (search->owner == nullptr || GetWindow(window, GW_OWNER) == search->owner) &&
-        TextOf(window) == *search->caption) {
+        (search->caption->empty() || TextOf(window) == *search->caption)) {
         search->found = window;
         return FALSE;
     }

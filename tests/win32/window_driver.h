@@ -15,9 +15,9 @@ namespace zendra::test {
 // skip themselves without it.
 bool HaveDisplay();
 
-// The first visible top-level dialog (class "#32770") whose caption is caption, of the process
-// processId (0: any) and, when owner is given, owned by it; nullptr when none comes within the
-// time.
+// The first visible top-level dialog (class "#32770") whose caption is caption (any, when empty),
+// of the process processId (0: any) and, when owner is given, owned by it; nullptr when none comes
+// within the time.
 HWND WaitForDialog(const std::string& caption, DWORD processId = 0, HWND owner = nullptr,
                    DWORD timeoutMs = 20000);
 // Waits until the window is gone; false when it stays.

@@ -394,9 +394,9 @@ TEST_F(WizardWindow, GeometryIdsClassesAndStylesOfEveryPageAndAWholeChangeOfRoot
     EXPECT_TRUE(wizard.Ended());
 }
 
-// A folder that holds no CVS\Root is refused for a change of root, naming the file probed; the
-// cleanup takes it, deletes its temporary files and says so; Escape then ends the program at
-// once.
+// A folder that holds no CVS\Root is refused for a change of root, naming the file probed; Browse
+// cancelled leaves the folder; the cleanup takes it, deletes its temporary files and says so;
+// Escape then ends the program at once.
 TEST_F(WizardWindow, RefusedFolderThenACleanupThenEscape) {
     TempDir tree;
     WriteFile(tree / ".#.a.c.1.2", "old");
@@ -413,6 +413,15 @@ TEST_F(WizardWindow, RefusedFolderThenACleanupThenEscape) {
     EXPECT_NE(wizard.Answer("error", IDOK).find("You specify folder not managed by CVS:"),
               std::string::npos);
     EXPECT_TRUE(IsWindow(wizard.Item(3002)));  // still the Operation page
+
+    // Browse opens the system's folder picker, owned by the wizard; cancelled, it changes
+    // nothing.
+    PressButton(dialog, 1008);
+    HWND picker = WaitForDialog("", wizard.processId(), dialog);
+    ASSERT_NE(picker, nullptr);
+    PressButton(picker, IDCANCEL);
+    EXPECT_TRUE(WaitUntilGone(picker));
+    EXPECT_EQ(TextOf(wizard.Item(3002)), tree.path());
 
     SendMessageA(wizard.Item(1004), CB_SETCURSEL, 1, 0);
     PressButton(dialog, 1007);
