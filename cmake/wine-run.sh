@@ -2,13 +2,16 @@
 # Runs a Windows program of the cross build under Wine: the emulator of
 # cmake/mingw-w64-x86_64.cmake, through which ctest runs the tests.
 #
-# Headless (no display is used), Wine's own diagnostics off, nothing fetched (no Mono, no Gecko),
-# in the prefix WINEPREFIX names; without one, in a prefix of its own under the temporary folder,
-# made on first use. The program's exit status is this script's.
+# Headless unless ZENDRA_WINE_DISPLAY names an X display for the windows (tools/windows-tests.sh
+# names the virtual one it starts: a desktop's display is never used by chance), Wine's own
+# diagnostics off, nothing fetched (no Mono, no Gecko), in the prefix WINEPREFIX names; without
+# one, in a prefix of its own under the temporary folder, made on first use. The program's exit
+# status is this script's.
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/zendra-wine-$(id -u)}"
 unset DISPLAY WAYLAND_DISPLAY
+if [ -n "${ZENDRA_WINE_DISPLAY:-}" ]; then export DISPLAY="$ZENDRA_WINE_DISPLAY"; fi
 # The ANSI code page 1252 of a Western European Windows, whatever the host's language: the tests
 # name files with its letters.
 export LC_ALL=C.UTF-8

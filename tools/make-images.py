@@ -9,7 +9,9 @@ Into wizard/res (or the folder given):
   icon-48.png       the icon drawn from its shapes with smoothed edges
   icon-256.png
   icon.svg          the icon's shapes as a scalable picture
-Then the launcher's icons, through launcher/icons/make_icons.py, into launcher/icons.
+  ZendraDUZozova.ico  the icon for Windows (icon 128 of the program): the four PNG pictures above
+Then the launcher's icons, through launcher/icons/make_icons.py, into launcher/icons, and
+launcher/icons/frontend.ico, its PNG pictures for Windows.
 
 The small pictures are pixel art; the large ones and the SVG come from one description of the
 same shapes in the small pictures' coordinates, so that every size shows the same drawing."""
@@ -292,6 +294,24 @@ def write_rgba_png(path, rows, alpha):
         f.write(png)
 
 
+def write_ico(path, pngs):
+    """A Windows icon file holding the PNG files given, one image each (as Windows takes them
+    since Vista, and Wine)."""
+    images = []
+    for name in pngs:
+        with open(name, "rb") as f:
+            images.append(f.read())
+    data = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for image in images:
+        w, h = struct.unpack(">II", image[16:24])
+        depth = image[24] * (4 if image[25] == 6 else 3 if image[25] == 2 else 1)
+        data += struct.pack("<BBBBHHII", w % 256, h % 256, 0, 0, 1, depth, len(image), offset)
+        offset += len(image)
+    with open(path, "wb") as f:
+        f.write(data + b"".join(images))
+
+
 def launcher_icons(top):
     """The launcher's icons, drawn by its own script into its own folder."""
     folder_path = os.path.join(top, "launcher", "icons")
@@ -300,6 +320,9 @@ def launcher_icons(top):
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     module.write_all(folder_path)
+    write_ico(os.path.join(folder_path, "frontend.ico"),
+              [os.path.join(folder_path, f"zendra-frontend-{size}.png")
+               for size in (16, 32, 48, 256)])
 
 
 if __name__ == "__main__":
@@ -313,5 +336,6 @@ if __name__ == "__main__":
                        render(icon_shapes(), size, size, size / 32, None), True)
     with open(f"{out}/icon.svg", "w") as f:
         f.write(svg(icon_shapes(), 256, 32))
+    write_ico(f"{out}/ZendraDUZozova.ico", [f"{out}/icon-{size}.png" for size in (16, 32, 48, 256)])
     if len(sys.argv) <= 1:
         launcher_icons(os.getcwd())

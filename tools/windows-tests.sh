@@ -31,4 +31,9 @@ cmake --build "$build"
 # Wine itself now and then ends a program with a page fault while its own services are still
 # starting (seen on a busy machine, on tests that pass in the next run): a test that fails is run
 # again, up to three times in all. A fault of the program fails all three.
-ctest --test-dir "$build" --output-on-failure --repeat until-pass:3
+# The windows' tests need a display: one virtual display (xvfb-run) serves the whole run, named to
+# cmake/wine-run.sh by ZENDRA_WINE_DISPLAY, and to xdotool by DISPLAY. No window manager runs
+# there.
+xvfb-run -a -s '-screen 0 1280x1024x24' sh -c \
+    'ZENDRA_WINE_DISPLAY=$DISPLAY exec ctest --test-dir "$0" --output-on-failure --repeat until-pass:3' \
+    "$build"

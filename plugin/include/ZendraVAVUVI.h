@@ -4,7 +4,13 @@
 // nothing else in the library is visible from outside.
 #pragma once
 
-#if defined(ZENDRA_VAVUVI_BUILDING)
+// On Windows the function is exported from ZendraVAVUVI.dll by its name, and a host imports it
+// through the library's import library.
+#if defined(_WIN32) && defined(ZENDRA_VAVUVI_BUILDING)
+#define ZENDRA_VAVUVI_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define ZENDRA_VAVUVI_API __declspec(dllimport)
+#elif defined(ZENDRA_VAVUVI_BUILDING)
 #define ZENDRA_VAVUVI_API __attribute__((visibility("default")))
 #else
 #define ZENDRA_VAVUVI_API

@@ -19,7 +19,7 @@ namespace zendra::scc {
 
 namespace {
 
-const QString kTitle = QStringLiteral("CVS Source Control Settings");
+const QString kTitle = QString::fromLatin1(kSettingsTitle.data(), qsizetype(kSettingsTitle.size()));
 
 // Where the program picker opens: at the program entered when it is a full path in an existing
 // folder, else in /usr/bin.

@@ -5,13 +5,11 @@
 
 #include <optional>
 
+#include "settings_rules.h"
+
 class QSettings;
 
 namespace zendra::scc {
-
-inline constexpr int kMinCompression = 0;
-inline constexpr int kMaxCompression = 9;
-inline constexpr int kDefaultCompression = 3;
 
 // Where the cvs program is assumed to live when it is not found on PATH.
 inline constexpr const char* kFallbackCvsProgram = "/usr/bin/cvs";

@@ -1,0 +1,478 @@
+// ZendraDUZozova.exe as its own process, read back and driven through window messages: the
+// dialog template in its resources, the window and its page controls as the running program
+// made them (class, id, style, rectangle), whole runs of both operations, refusals, and the
+// question after Exit.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "temp_tree.h"
+#include "window_driver.h"
+
+namespace zendra::test {
+namespace {
+
+std::string WinePath(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return "Z:" + path;
+}
+
+const std::string kWizard = WinePath(ZENDRA_WIZARD_EXE);
+
+// One control of the wizard's window as the running program made it.
+struct Control {
+    std::string className;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect = {};  // in the dialog's client area
+    std::string text;
+};
+
+struct Collect {
+    HWND dialog;
+    std::map<int, Control>* controls;
+};
+
+BOOL CALLBACK CollectControl(HWND window, LPARAM data) {
+    auto* collect = reinterpret_cast<Collect*>(data);
+    if (GetParent(window) != collect->dialog) return TRUE;
+    Control control;
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    control.className = className;
+    control.style = DWORD(GetWindowLongA(window, GWL_STYLE));
+    control.exStyle = DWORD(GetWindowLongA(window, GWL_EXSTYLE));
+    GetWindowRect(window, &control.rect);
+    MapWindowPoints(nullptr, collect->dialog, reinterpret_cast<POINT*>(&control.rect), 2);
+    control.text = TextOf(window);
+    (*collect->controls)[GetDlgCtrlID(window)] = control;
+    return TRUE;
+}
+
+std::map<int, Control> ControlsOf(HWND dialog) {
+    std::map<int, Control> controls;
+    Collect collect{dialog, &controls};
+    EnumChildWindows(dialog, CollectControl, reinterpret_cast<LPARAM>(&collect));
+    return controls;
+}
+
+RECT Rect(int x, int y, int w, int h) {
+    return RECT{x, y, x + w, y + h};
+}
+
+void ExpectControl(const std::map<int, Control>& controls, int id, const char* className,
+                   DWORD style, RECT rect) {
+    const auto found = controls.find(id);
+    ASSERT_NE(found, controls.end()) << "no control " << id;
+    const Control& c = found->second;
+    EXPECT_EQ(lstrcmpiA(c.className.c_str(), className), 0) << id << ": " << c.className;
+    // What the controls themselves change in the style they were made with: an edit draws the
+    // border of WS_BORDER itself and reports the style without it; a list box shows its scroll
+    // bars only while its rows pass its size.
+    DWORD made = c.style;
+    if (lstrcmpiA(className, "Edit") == 0 && (style & WS_BORDER)) made |= WS_BORDER;
+    if (lstrcmpiA(className, "ListBox") == 0) made |= style & (WS_VSCROLL | WS_HSCROLL);
+    EXPECT_EQ(made, style) << id << std::hex << ": " << made << " not " << style;
+    EXPECT_EQ(c.rect.left, rect.left) << id;
+    EXPECT_EQ(c.rect.top, rect.top) << id;
+    EXPECT_EQ(c.rect.right, rect.right) << id;
+    EXPECT_EQ(c.rect.bottom, rect.bottom) << id;
+}
+
+// The whole text of a window, however long.
+std::string LongTextOf(HWND window) {
+    const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(size_t(length) + 1, '\0');
+    const LRESULT got = SendMessageA(window, WM_GETTEXT, WPARAM(text.size()),
+                                     reinterpret_cast<LPARAM>(text.data()));
+    text.resize(size_t(got > 0 ? got : 0));
+    return text;
+}
+
+// Waits until the window's text holds part; false when it does not come.
+bool WaitForText(HWND window, const std::string& part, DWORD timeoutMs = 60000) {
+    const DWORD start = GetTickCount();
+    while (LongTextOf(window).find(part) == std::string::npos) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// The wizard started as a process of its own; ended (killed if need be) with the object.
+class Wizard {
+public:
+    Wizard() {
+        std::string command = "\"" + kWizard + "\"";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                           &startup, &process_)) {
+            dialog_ = WaitForDialog("ZendraDUZozova", process_.dwProcessId);
+        }
+    }
+    ~Wizard() {
+        if (process_.hProcess == nullptr) return;
+        if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) {
+            TerminateProcess(process_.hProcess, 99);
+        }
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    Wizard(const Wizard&) = delete;
+    Wizard& operator=(const Wizard&) = delete;
+
+    HWND dialog() const { return dialog_; }
+    DWORD processId() const { return process_.dwProcessId; }
+    // Waits for the process's end; false when it goes on.
+    bool Ended(DWORD timeoutMs = 20000) const {
+        return WaitForSingleObject(process_.hProcess, timeoutMs) == WAIT_OBJECT_0;
+    }
+    HWND Item(int id) const { return GetDlgItem(dialog_, id); }
+    // The control once the window has made it (the buttons are pressed by posted messages).
+    HWND Await(int id, DWORD timeoutMs = 20000) const {
+        const DWORD start = GetTickCount();
+        HWND item;
+        while ((item = Item(id)) == nullptr && GetTickCount() - start < timeoutMs)
+            Sleep(20);
+        return item;
+    }
+    void SetText(int id, const std::string& text) const {
+        SendMessageA(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    // A message box of the wizard, owned by its window: its text, then answer pressed.
+    std::string Answer(const std::string& caption, int answer) const {
+        HWND box = WaitForDialog(caption, processId(), dialog_);
+        if (box == nullptr) return "<no \"" + caption + "\" box>";
+        const std::string text = MessageBoxText(box);
+        PressButton(box, answer);
+        WaitUntilGone(box);
+        return text;
+    }
+
+private:
+    PROCESS_INFORMATION process_ = {};
+    HWND dialog_ = nullptr;
+};
+
+INT_PTR CALLBACK Inert(HWND, UINT, WPARAM, LPARAM) {
+    return FALSE;
+}
+
+class WizardWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveDisplay())
+            GTEST_SKIP() << "Wine has no display (tools/windows-tests.sh gives one)";
+    }
+};
+
+// Template 102 read from the program's resources.
+TEST(WizardResources, TemplateIconPictureStringAndVersionRecord) {
+    HMODULE image = LoadLibraryExA(kWizard.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(image, nullptr);
+    HRSRC found = FindResourceA(image, MAKEINTRESOURCEA(102), MAKEINTRESOURCEA(5));  // RT_DIALOG
+    ASSERT_NE(found, nullptr);
+    const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(image, found)));
+    auto word = [&](size_t& at) {
+        WORD w;
+        std::memcpy(&w, bytes + at, 2);
+        at += 2;
+        return w;
+    };
+    auto dword = [&](size_t& at) {
+        DWORD d;
+        std::memcpy(&d, bytes + at, 4);
+        at += 4;
+        return d;
+    };
+    auto text = [&](size_t& at) {  // a string of WCHARs in ASCII, or an ordinal as "#n"
+        std::string s;
+        if (word(at) == 0xFFFF) return "#" + std::to_string(word(at));
+        at -= 2;
+        for (WORD c; (c = word(at)) != 0;)
+            s += char(c);
+        return s;
+    };
+    size_t at = 0;
+    EXPECT_EQ(word(at), 1);       // DLGTEMPLATEEX
+    EXPECT_EQ(word(at), 0xFFFF);  // its signature
+    EXPECT_EQ(dword(at), 0u);     // help id
+    EXPECT_EQ(dword(at), DWORD(WS_EX_APPWINDOW));
+    EXPECT_EQ(dword(at), 0x90CA00C0u);
+    const WORD items = word(at);
+    EXPECT_EQ(items, 3);
+    EXPECT_EQ(word(at), 0);    // x
+    EXPECT_EQ(word(at), 0);    // y
+    EXPECT_EQ(word(at), 320);  // cx
+    EXPECT_EQ(word(at), 200);  // cy
+    EXPECT_EQ(text(at), "");   // no menu
+    EXPECT_EQ(text(at), "");   // the standard dialog class
+    EXPECT_EQ(text(at), "ZendraDUZozova");
+    EXPECT_EQ(word(at), 8);       // points
+    EXPECT_EQ(word(at), 0);       // weight
+    EXPECT_EQ(bytes[at], 0);      // not italic
+    EXPECT_EQ(bytes[at + 1], 1);  // DEFAULT_CHARSET
+    at += 2;
+    EXPECT_EQ(text(at), "MS Sans Serif");
+    struct Item {
+        int id;
+        const char* text;
+        short x, y, cx, cy;
+        DWORD style;
+    };
+    const Item expected[] = {
+        {1006, "<< Back", 138, 179, 50, 14, 0x50010000},
+        {1007, "Next >>", 192, 179, 50, 14, 0x50010001},
+        {1002, "Exit", 263, 179, 50, 14, 0x50010000},
+    };
+    for (int i = 0; i < items && i < 3; ++i) {
+        at = (at + 3) & ~size_t(3);
+        EXPECT_EQ(dword(at), 0u);  // help id
+        EXPECT_EQ(dword(at), 0u);  // extended style
+        EXPECT_EQ(dword(at), expected[i].style) << expected[i].text;
+        EXPECT_EQ(short(word(at)), expected[i].x);
+        EXPECT_EQ(short(word(at)), expected[i].y);
+        EXPECT_EQ(short(word(at)), expected[i].cx);
+        EXPECT_EQ(short(word(at)), expected[i].cy);
+        EXPECT_EQ(int(dword(at)), expected[i].id);
+        EXPECT_EQ(text(at), "#128");  // the button class
+        EXPECT_EQ(text(at), expected[i].text);
+        const WORD extra = word(at);  // creation data
+        at += extra;
+    }
+
+    EXPECT_NE(FindResourceA(image, MAKEINTRESOURCEA(128), MAKEINTRESOURCEA(14)), nullptr);
+    HBITMAP picture = LoadBitmapA(image, MAKEINTRESOURCEA(133));
+    ASSERT_NE(picture, nullptr);
+    BITMAP info = {};
+    GetObjectA(picture, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 76);
+    EXPECT_EQ(info.bmHeight, 66);
+    DeleteObject(picture);
+    char about[64] = {};
+    LoadStringA(image, 101, about, sizeof about);
+    EXPECT_STREQ(about, "&About ZendraDUZozova...");
+    EXPECT_NE(FindResourceA(image, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16)), nullptr);  // version
+    FreeLibrary(image);
+}
+
+// The window and the three pages, read back from the running program, with a refused new root
+// and a whole change of root over several Roots and an absolute Repository; the template's buttons
+// where the dialog's own units put them, as this process's MapDialogRect gives them for the same
+// template (Wine's stand-in for MS Sans Serif gives 6 x 12 pixels: 480 x 300, not Windows' 325).
+TEST_F(WizardWindow, GeometryIdsClassesAndStylesOfEveryPageAndAWholeChangeOfRoot) {
+    TempDir tree;
+    const std::string old = ":pserver:old@cvs.example.org:/cvs";
+    WriteFile(tree / "CVS/Root", old + "\n");
+    WriteFile(tree / "CVS/Repository", "/cvs/mod\n");
+    WriteFile(tree / "sub/CVS/Root", old + "\n");
+    WriteFile(tree / "sub/CVS/Repository", "/cvs/mod/sub\n");  // absolute
+    WriteFile(tree / "other/CVS/Root", ":ext:someone@elsewhere.org:/x\n");
+
+    Wizard wizard;
+    HWND dialog = wizard.dialog();
+    ASSERT_NE(dialog, nullptr);
+    const DWORD style = DWORD(GetWindowLongA(dialog, GWL_STYLE));
+    EXPECT_EQ(style & 0x90CA00C0u, 0x90CA00C0u) << std::hex << style;
+    EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0u);
+    EXPECT_TRUE(GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
+    // The same template, made hidden in this process, for its units.
+    HMODULE image = LoadLibraryExA(kWizard.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = FindResourceA(image, MAKEINTRESOURCEA(102), MAKEINTRESOURCEA(5));
+    std::vector<BYTE> copy(SizeofResource(image, found));
+    std::memcpy(copy.data(), LockResource(LoadResource(image, found)), copy.size());
+    DWORD templateStyle;
+    std::memcpy(&templateStyle, copy.data() + 12, 4);
+    templateStyle &= ~DWORD(WS_VISIBLE);
+    std::memcpy(copy.data() + 12, &templateStyle, 4);
+    HWND units = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(copy.data()),
+                                            nullptr, Inert, 0);
+    ASSERT_NE(units, nullptr);
+    // Position and size are mapped apart, as the dialog manager places a template's control.
+    auto mapped = [&](int x, int y, int w, int h) {
+        RECT r = {x, y, w, h};
+        MapDialogRect(units, &r);
+        return Rect(r.left, r.top, r.right, r.bottom);
+    };
+    RECT client = {};
+    GetClientRect(dialog, &client);
+    const RECT size = mapped(0, 0, 320, 200);
+    EXPECT_EQ(client.right, size.right);
+    EXPECT_EQ(client.bottom, size.bottom);
+    std::printf("client area %ld x %ld\n", client.right, client.bottom);
+    std::map<int, Control> controls = ControlsOf(dialog);
+    ExpectControl(controls, 1006, "Button", 0x58010000, mapped(138, 179, 50, 14));  // disabled
+    ExpectControl(controls, 1007, "Button", 0x50010001, mapped(192, 179, 50, 14));
+    ExpectControl(controls, 1002, "Button", 0x50010000, mapped(263, 179, 50, 14));
+    DestroyWindow(units);
+    FreeLibrary(image);
+    EXPECT_EQ(controls[1006].text, "<< Back");
+    EXPECT_EQ(controls[1007].text, "Next >>");
+    EXPECT_EQ(controls[1002].text, "Exit");
+
+    // The Operation page: dynamic ids from 3000.
+    // The list box takes WS_VSCROLL from the combo box, which keeps the rest; the window is its
+    // field, as high as the font makes it (the 50 pixels it is made with hold its dropped list).
+    ExpectControl(controls, 1004, "ComboBox", 0x54210043 & ~DWORD(WS_VSCROLL),
+                  Rect(10, 100, 200, controls[1004].rect.bottom - 100));
+    ExpectControl(controls, 3000, "Static", 0x50000000, Rect(10, 130, 400, 70));
+    ExpectControl(controls, 3001, "Static", 0x50000000, Rect(10, 220, 400, 20));
+    ExpectControl(controls, 3002, "Edit", 0x508100C0, Rect(10, 235, 400, 20));
+    ExpectControl(controls, 1008, "Button", 0x50010000, Rect(415, 235, 60, 20));
+    EXPECT_EQ(controls.size(), 8u);
+    EXPECT_EQ(controls[3001].text, "Choose root &folder managed by CVS for processing.");
+    EXPECT_EQ(controls[3000].text.rfind("    This operation allows to change server bindings", 0),
+              0u);
+    EXPECT_EQ(SendMessageA(wizard.Item(1004), CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(wizard.Item(1004), CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(FocusOf(dialog), wizard.Item(1004));
+
+    // The Root page: 3003 to 3006, the root read from the folder's own Root.
+    wizard.SetText(3002, tree.path() + "\\\\");
+    PressButton(dialog, 1007);
+    ASSERT_TRUE(WaitForFocus(dialog, wizard.Await(3006)));
+    controls = ControlsOf(dialog);
+    ExpectControl(controls, 3003, "Static", 0x50000000, Rect(10, 105, 180, 20));
+    ExpectControl(controls, 3004, "Edit", 0x508008C0, Rect(105, 100, 360, 20));
+    ExpectControl(controls, 3005, "Static", 0x50000000, Rect(10, 135, 180, 20));
+    ExpectControl(controls, 3006, "Edit", 0x508100C0, Rect(105, 130, 360, 20));
+    EXPECT_EQ(controls.size(), 7u);
+    EXPECT_EQ(controls[3004].text, old);
+    EXPECT_EQ(controls[3006].text, old);
+    EXPECT_EQ(controls[3003].text, "&Current CVSROOT: ");
+    EXPECT_EQ(controls[3005].text, "Ne&w CVSROOT: ");
+    EXPECT_TRUE(IsWindowEnabled(wizard.Item(1006)));
+
+    // A new root that cvs would not read is refused by the engine's parser; the page stays.
+    wizard.SetText(3006, "not a root");
+    PressButton(dialog, 1007);
+    EXPECT_NE(wizard.Answer("error", IDOK).find("The new CVSROOT cannot be used by cvs: "),
+              std::string::npos);
+    EXPECT_EQ(TextOf(wizard.Item(3006)), "not a root");
+    EXPECT_EQ(wizard.Item(3007), nullptr);
+
+    // The Run page: the log, 3007; the run's end leaves Next disabled, Back and Exit enabled.
+    const std::string fresh = ":pserver:new@cvs.example.org:/srv/cvs";  // the path moves too
+    wizard.SetText(3006, fresh);
+    PressButton(dialog, 1007);
+    ASSERT_TRUE(WaitForText(wizard.Await(3007), "Finished.")) << LongTextOf(wizard.Item(3007));
+    ASSERT_TRUE(WaitUntilGone(wizard.Item(1009)));
+    controls = ControlsOf(dialog);
+    ExpectControl(controls, 3007, "ListBox",
+                  WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP |
+                      LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
+                  Rect(0, 79, 480, 200));
+    EXPECT_EQ(controls.size(), 4u);
+    EXPECT_FALSE(IsWindowEnabled(wizard.Item(1007)));
+    EXPECT_TRUE(IsWindowEnabled(wizard.Item(1006)));
+    EXPECT_TRUE(IsWindowEnabled(wizard.Item(1002)));
+    const std::string log = LongTextOf(wizard.Item(3007));
+    EXPECT_EQ(log.rfind("Starting changing CVSROOT:\r\n\r\n", 0), 0u) << log;
+    EXPECT_NE(log.find("\r\nFinished.\r\n\t"), std::string::npos) << log;
+    EXPECT_NE(log.find("\t1 files skipped\r\n\t0 errors"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(tree / "CVS/Root"), fresh);
+    EXPECT_EQ(ReadFile(tree / "sub/CVS/Root"), fresh);
+    EXPECT_EQ(ReadFile(tree / "other/CVS/Root"), ":ext:someone@elsewhere.org:/x\n");
+    EXPECT_EQ(ReadFile(tree / "CVS/Repository"), "/srv/cvs/mod\n");
+    EXPECT_EQ(ReadFile(tree / "sub/CVS/Repository"), "/srv/cvs/mod/sub\n");
+
+    // Exit asks; No keeps everything, Yes ends the program.
+    PressButton(dialog, 1002);
+    EXPECT_EQ(wizard.Answer("Request", IDNO), "Quit CVS tools?");
+    EXPECT_FALSE(wizard.Ended(200));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    PressButton(dialog, 1002);
+    EXPECT_EQ(wizard.Answer("Request", IDYES), "Quit CVS tools?");
+    EXPECT_TRUE(wizard.Ended());
+}
+
+// A folder that holds no CVS\Root is refused for a change of root, naming the file probed; Browse
+// cancelled leaves the folder; the cleanup takes it, deletes its temporary files and says so;
+// Escape then ends the program at once.
+TEST_F(WizardWindow, RefusedFolderThenACleanupThenEscape) {
+    TempDir tree;
+    WriteFile(tree / ".#.a.c.1.2", "old");
+    WriteFile(tree / "sub/.#.b.h.1.1", "old");
+    WriteFile(tree / "sub/keep.c", "new");
+
+    Wizard wizard;
+    HWND dialog = wizard.dialog();
+    ASSERT_NE(dialog, nullptr);
+    PressButton(dialog, 1007);
+    EXPECT_EQ(wizard.Answer("Error", IDOK), "You must define folder for processing");
+    wizard.SetText(3002, tree.path());
+    PressButton(dialog, 1007);
+    EXPECT_NE(wizard.Answer("error", IDOK).find("You specify folder not managed by CVS:"),
+              std::string::npos);
+    EXPECT_TRUE(IsWindow(wizard.Item(3002)));  // still the Operation page
+
+    // Browse opens the system's folder picker, owned by the wizard; cancelled, it changes
+    // nothing.
+    PressButton(dialog, 1008);
+    HWND picker = WaitForDialog("", wizard.processId(), dialog);
+    ASSERT_NE(picker, nullptr);
+    PressButton(picker, IDCANCEL);
+    EXPECT_TRUE(WaitUntilGone(picker));
+    EXPECT_EQ(TextOf(wizard.Item(3002)), tree.path());
+
+    SendMessageA(wizard.Item(1004), CB_SETCURSEL, 1, 0);
+    PressButton(dialog, 1007);
+    ASSERT_TRUE(WaitForText(wizard.Await(3003), "Finished.")) << LongTextOf(wizard.Item(3003));
+    const std::string log = LongTextOf(wizard.Item(3003));
+    EXPECT_EQ(log.rfind("Starting deleting of temporary files:\r\n\r\n", 0), 0u) << log;
+    EXPECT_NE(log.find("\t2 files deleted\r\n\t0 errors"), std::string::npos) << log;
+    EXPECT_FALSE(Exists(tree / ".#.a.c.1.2"));
+    EXPECT_FALSE(Exists(tree / "sub/.#.b.h.1.1"));
+    EXPECT_TRUE(Exists(tree / "sub/keep.c"));
+
+    PressButton(dialog, IDCANCEL);  // what the dialog manager makes of Escape
+    EXPECT_TRUE(wizard.Ended());
+}
+
+// Stop, pressed while a cleanup of many folders goes on (its click queued right behind the one
+// on "Next >>"): "Abort operation?" answered Yes ends the run with "Stopped." and the counts
+// reached, with temporary files left; Exit is refused without a word until the run has ended.
+TEST_F(WizardWindow, StopInTheMiddleOfACleanup) {
+    TempDir tree;
+    constexpr int kFolders = 1500;
+    for (int i = 0; i < kFolders; ++i)
+        WriteFile(tree / ("d" + std::to_string(i) + "/.#.t"), "");
+
+    Wizard wizard;
+    HWND dialog = wizard.dialog();
+    ASSERT_NE(dialog, nullptr);
+    wizard.SetText(3002, tree.path());
+    SendMessageA(wizard.Item(1004), CB_SETCURSEL, 1, 0);
+    PressButton(dialog, 1007);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1009, BN_CLICKED), 0);
+    HWND question = WaitForDialog("request", wizard.processId(), dialog);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(MessageBoxText(question), "Abort operation?");
+    PostMessageA(dialog, WM_CLOSE, 0, 0);  // refused: the run goes on
+    PressButton(question, IDYES);
+    ASSERT_TRUE(WaitForText(wizard.Await(3003), "Stopped.")) << LongTextOf(wizard.Item(3003));
+    const std::string log = LongTextOf(wizard.Item(3003));
+    EXPECT_EQ(log.find("Finished."), std::string::npos) << log;
+    int left = 0;
+    for (int i = 0; i < kFolders; ++i)
+        left += Exists(tree / ("d" + std::to_string(i) + "/.#.t")) ? 1 : 0;
+    EXPECT_GT(left, 0);
+    EXPECT_NE(log.find("\t" + std::to_string(kFolders - left) + " files deleted"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(WaitForDialog("Request", wizard.processId(), dialog, 500), nullptr);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    PressButton(dialog, IDCANCEL);
+    EXPECT_TRUE(wizard.Ended());
+}
+
+}  // namespace
+}  // namespace zendra::test

@@ -1,0 +1,20 @@
+// The resources of ZendraDUZozova.exe (ZendraDUZozova.rc) and the ids of the wizard's controls.
+#pragma once
+
+#define IDS_ABOUTBOX 101
+#define IDD_ZENDRADUZOZOVA_DIALOG 102
+#define IDR_MAINFRAME 128
+#define IDB_HEADER 133
+
+// The template's buttons.
+#define IDC_EXIT 1002
+#define IDC_BACK 1006
+#define IDC_NEXT 1007
+// Page controls with fixed ids; the others take ids from 3000 up, never used twice.
+#define IDC_OPERATION 1004
+#define IDC_BROWSE 1008
+#define IDC_STOP 1009
+#define IDC_FIRST_DYNAMIC 3000
+
+// The system menu's About item.
+#define IDM_ABOUTBOX 16
