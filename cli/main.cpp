@@ -38,9 +38,9 @@ constexpr char kSetRootOutput[] =
     "words (\"Finished.\", the counts); a dry run ends with \"Dry run: nothing was changed.\"\n";
 
 constexpr char kCleanOutput[] =
-    "Output: one line per temporary file deleted or failed: \"Deleted: PATH\",\n"
-    "\"Error: PATH: REASON\"; then the summary in the wizard's words (\"Finished.\", the\n"
-    "counts); a dry run ends with \"Dry run: nothing was changed.\"\n";
+    "Output: one line per temporary file (or merge backup) deleted or failed:\n"
+    "\"Deleted: PATH\", \"Error: PATH: REASON\"; then the summary in the wizard's words\n"
+    "(\"Finished.\", the counts); a dry run ends with \"Dry run: nothing was changed.\"\n";
 
 constexpr char kRunFooter[] =
     "A path shows its backslashes and control characters escaped, so that it stays on its line\n"
@@ -68,8 +68,8 @@ void AddRunOptions(CLI::App& command, Options& options, bool skips) {
     }
     command
         .add_option("--log", options.log,
-                    "Write the wizard's log of the run to FILE (created or emptied), byte for "
-                    "byte as its log pane holds it")
+                    "Write the wizard's log of the run to FILE (created or emptied), as its log "
+                    "pane holds it, with the system's line ends")
         ->type_name("FILE");
     command
         .add_option("-j,--jobs", options.jobs,
@@ -146,6 +146,9 @@ int Main(int argc, char** argv) {
         "clean", "Delete the temporary files (names beginning with \".#.\") in DIR's tree");
     clean->footer(std::string(kCleanOutput) + kRunFooter);
     AddRunOptions(*clean, options, false);
+    clean->add_flag("--merge-backups", options.mergeBackups,
+                    "Also delete the merge backups \".#NAME.REV\" that cvs update leaves, NAME "
+                    "being a file the folder's CVS/Entries lists and REV a revision");
     clean->add_option("DIR", options.folder, "The top of the tree")->required();
     clean->callback([&] { options.command = Command::kClean; });
 
