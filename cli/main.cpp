@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli_run.h"
+#include "completion.h"
 #include "job.h"
 #include "zendra_version.h"
 
@@ -152,6 +153,16 @@ int Main(int argc, char** argv) {
     clean->add_option("DIR", options.folder, "The top of the tree")->required();
     clean->callback([&] { options.command = Command::kClean; });
 
+    // The completion scripts, for the build: not an option of the table, which they are made from.
+    if (argc == 3 && argv[1] == zendra::cli::kPrintCompletion) {
+        const std::string script = zendra::cli::CompletionScript(app, argv[2]);
+        if (script.empty()) {
+            std::fprintf(stderr, "zendra-cvs: no completion for the shell '%s'\n", argv[2]);
+            return zendra::cli::kExitUsage;
+        }
+        std::fputs(script.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? zendra::cli::kExitSuccess : zendra::cli::kExitFailed;
+    }
     if (std::optional<int> status = RefuseUnknownCommand(app, argc, argv)) return *status;
     try {
         app.parse(argc, argv);

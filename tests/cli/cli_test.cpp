@@ -935,6 +935,70 @@ TEST(CliProgram, EveryHelpEndsByNamingTheManualPage) {
     }
 }
 
+// The bash completion the package installs, loaded by bash as bash-completion loads it: what it
+// offers for a command line with the cursor at its end. The words, one per line, sorted.
+std::string Completed(const std::string& folder, const std::string& line) {
+    const std::string script = "source " + std::string(ZENDRA_BASH_COMPLETION) +
+                               " && complete -p zendra-cvs >/dev/null"
+                               " && read -ra COMP_WORDS <<< \"$LINE\""
+                               " && { [[ $LINE != *' ' ]] || COMP_WORDS+=(''); }"
+                               " && COMP_CWORD=$((${#COMP_WORDS[@]} - 1))"
+                               " && _zendra_cvs && printf '%s\\n' \"${COMPREPLY[@]}\" | sort";
+    ProgramOptions options;
+    options.workDir = folder;
+    options.environment =
+        std::vector<std::string>{"PATH=/usr/bin:/bin", "LC_ALL=C", "LINE=" + line};
+    const ProgramResult run = RunProgram({"/bin/bash", "--norc", "-c", script}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return run.out == "\n" ? "" : run.out;
+}
+
+TEST(CliProgram, BashCompletesTheCommandsOptionsAndFoldersOfTheOptionTable) {
+    TempDir dir;
+    MakeDirs(dir / "wc1");
+    MakeDirs(dir / "wc2");
+    WriteFile(dir / "wc.log", "x");
+    const struct Case {
+        std::string line, offered;
+    } cases[] = {
+        {"zendra-cvs ", "clean\nroot\nset-root\n"},
+        {"zendra-cvs s", "set-root\n"},
+        {"zendra-cvs -", "--help\n--version\n-h\n"},
+        {"zendra-cvs clean --m", "--merge-backups\n"},
+        {"zendra-cvs clean -",
+         "--dry-run\n--help\n--jobs\n--log\n--merge-backups\n--quiet\n-h\n"
+         "-j\n-n\n-q\n"},
+        {"zendra-cvs set-root --",
+         "--dry-run\n--from\n--help\n--jobs\n--log\n--quiet\n"
+         "--verbose\n"},
+        {"zendra-cvs root -", "--help\n-h\n"},
+        // DIR takes folders only; NEWROOT, -j and --from nothing; --log a file.
+        {"zendra-cvs clean w", "wc1\nwc2\n"},
+        {"zendra-cvs clean -n --log x.log w", "wc1\nwc2\n"},
+        {"zendra-cvs set-root ", ""},
+        {"zendra-cvs set-root -n :ext:me@h:/cvs w", "wc1\nwc2\n"},
+        {"zendra-cvs set-root --from /old /new w", "wc1\nwc2\n"},
+        {"zendra-cvs clean -j ", ""},
+        {"zendra-cvs clean --log w", "wc.log\nwc1\nwc2\n"},
+        {"zendra-cvs move w", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Completed(dir.path(), c.line), c.offered);
+    }
+
+    // Every option of every command's help is offered, and nothing else: the completion is made
+    // from the same table.
+    for (const std::string command : {"root", "set-root", "clean"}) {
+        SCOPED_TRACE(command);
+        const std::string help = RunProgram({kProgram, command, "--help"}).out;
+        const std::vector<std::string> offered =
+            SplitLines(Completed(dir.path(), "zendra-cvs " + command + " -"));
+        EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()), Named(help));
+    }
+}
+
 TEST(CliProgram, NeedsNoQtLibrary) {
     const std::string needed = Sh("readelf -d '" + kProgram + "'");
     ASSERT_NE(needed.find("NEEDED"), std::string::npos) << needed;
