@@ -20,80 +20,15 @@ const QString kRootKey = QStringLiteral("cvs/root");
 const QString kCompressionKey = QStringLiteral("cvs/compression");
 const QString kReadOnlyKey = QStringLiteral("cvs/readOnlyCheckout");
 
-QString formatHint() {
-    return QStringLiteral(
-        "Write it as an absolute path such as /var/lib/cvsroot, or as "
-        ":method:[user@]host:/path such as :pserver:anonymous@cvs.example.org:/cvsroot.");
-}
-
-// The method of a root that begins with ":", as written; empty for a root without one.
-QString writtenMethod(const QString& root) {
-    if (!root.startsWith(u':')) {
-        return QString();
-    }
-    const QString head = root.mid(1, root.indexOf(u':', 1) - 1);
-    return head.section(u';', 0, 0, QString::SectionSkipEmpty);
-}
-
-// What is wrong with a root that cvs would not read, for the user.
-QString describeProblem(const QString& root, CvsRootProblem problem) {
-    const QString method = writtenMethod(root);
-    const bool local = method.compare(u"local", Qt::CaseInsensitive) == 0 ||
-                       method.compare(u"fork", Qt::CaseInsensitive) == 0;
-    switch (problem) {
-        case CvsRootProblem::kNone:
-        case CvsRootProblem::kEmpty:
-            break;
-        case CvsRootProblem::kLineBreak:
-            return QStringLiteral("The CVSROOT must be a single line. ") + formatHint();
-        case CvsRootProblem::kBadSyntax:
-            return QStringLiteral("The access method is not closed with \":\". ") + formatHint();
-        case CvsRootProblem::kUnknownMethod:
-            return QStringLiteral(
-                       "\"%1\" is not a CVS access method. Use one of: local, fork, ext, "
-                       "extssh, server, pserver, gserver, kserver.")
-                .arg(method);
-        case CvsRootProblem::kBadOption:
-            return QStringLiteral(
-                "An option after the access method is unknown, has no value or a wrong "
-                "one, or does not fit the method. The options are proxy and proxyport "
-                "(pserver and gserver only), CVS_RSH, CVS_SERVER and Redirect.");
-        case CvsRootProblem::kNoPath:
-        case CvsRootProblem::kRelativePath:
-            if (local) {
-                return QStringLiteral(
-                           "A :%1: repository must be an absolute path, for example "
-                           ":%1:/var/lib/cvsroot.")
-                    .arg(method);
-            }
-            if (method.isEmpty() && !root.contains(u':')) {
-                return QStringLiteral(
-                           "\"%1\" is neither an absolute path nor a remote repository. ")
-                           .arg(root) +
-                       formatHint();
-            }
-            return QStringLiteral(
-                       "The repository path after the host must be absolute (start with "
-                       "\"/\"). ") +
-                   formatHint();
-        case CvsRootProblem::kBadPort:
-            return QStringLiteral(
-                "The port is not a valid port number; use 1 to 65535, or leave it out.");
-        case CvsRootProblem::kPortNotAllowed:
-            return QStringLiteral(
-                "Only the pserver, gserver, kserver and extssh methods take a port; leave it "
-                "out.");
-        case CvsRootProblem::kPasswordNotAllowed:
-            break;  // below, as for pserver
-        case CvsRootProblem::kMissingHost:
-            return QStringLiteral("The CVSROOT names no host. ") + formatHint();
-        case CvsRootProblem::kBadHost:
-            return QStringLiteral(
-                       "The host is not a valid host name: letters, digits and hyphens, in "
-                       "parts separated by dots. ") +
-                   formatHint();
-    }
-    return QStringLiteral("Do not put a password in the CVSROOT; \"cvs login\" keeps it for you.");
+// What is wrong with a root that cvs would not read, for the user: in the words the wizard and
+// zendra-cvs use for a new root, then the forms a CVSROOT takes, one a line.
+QString describeProblem(CvsRootProblem problem) {
+    const std::string_view why = CvsRootProblemText(problem);
+    std::string_view forms = CvsRootForms();
+    forms.remove_suffix(1);  // the last form's line end
+    return QStringLiteral("The default CVSROOT cannot be used by cvs: ") +
+           QString::fromUtf8(why.data(), qsizetype(why.size())) + QStringLiteral(".\n\n") +
+           QString::fromUtf8(forms.data(), qsizetype(forms.size()));
 }
 
 }  // namespace
@@ -143,11 +78,12 @@ std::optional<QString> checkCvsRoot(const QString& root) {
     const std::optional<CvsRoot> parsed =
         ParseCvsRoot(std::string_view(bytes.constData(), size_t(bytes.size())), &problem);
     if (!parsed) {
-        return describeProblem(root, problem);
+        return describeProblem(problem);
     }
     // A stored setting is no place for a password, although cvs would read one.
     if (!parsed->password.empty()) {
-        return describeProblem(root, CvsRootProblem::kPasswordNotAllowed);
+        return QStringLiteral(
+            "The default CVSROOT cannot hold a password: \"cvs login\" keeps it for you.");
     }
     return std::nullopt;
 }
