@@ -103,8 +103,9 @@ TEST(FrontendBinary, BindsThePluginLibraryAtLoadTime) {
         EXPECT_TRUE(hasWord(valuesOf(entries, "FLAGS"), "BIND_NOW"));
         EXPECT_TRUE(hasWord(valuesOf(entries, "FLAGS_1"), "NOW"));
         // RUNPATH, unlike RPATH, lets LD_LIBRARY_PATH take precedence.
-        EXPECT_EQ(valuesOf(entries, "RUNPATH"),
-                  std::vector<std::string>{std::string("$ORIGIN/") + ZENDRA_PLUGIN_DIR_FROM_FRONTEND});
+        EXPECT_EQ(
+            valuesOf(entries, "RUNPATH"),
+            std::vector<std::string>{std::string("$ORIGIN/") + ZENDRA_PLUGIN_DIR_FROM_FRONTEND});
         EXPECT_TRUE(valuesOf(entries, "RPATH").empty());
     }
 }
