@@ -75,14 +75,14 @@ public:
         if (!m_log) return;
         m_line.clear();
         texts::AppendFolderLine(m_line, path);
-        m_log->Append(m_line);
+        Log(m_line);
     }
 
     void OnVerdict(Verdict verdict, std::string_view path, const std::error_code& error) override {
         if (m_log) {
             m_line.clear();
             texts::AppendVerdictLine(m_line, verdict, path);
-            m_log->Append(m_line);
+            Log(m_line);
         }
         if (verdict == Verdict::kSkipped && !m_options.verbose) return;
         if (verdict != Verdict::kError && m_options.quiet) return;
@@ -101,7 +101,16 @@ private:
     // The exit status when the folder, the roots or the log cannot be taken.
     std::optional<int> Validate();
     std::optional<int> OpenLog();
+    // Writes the log's text, with the system's line ends.
+    void Log(std::string_view text) {
+        m_logLine.clear();
+        AppendWithSystemLineEnds(m_logLine, text);
+        m_log->Append(m_logLine);
+    }
     int Refuse(const Refusal& refusal);
+    // After DIR of set-root was refused as no folder: where NEWROOT is a folder with a CVS/Root,
+    // says that the two were given the wrong way round.
+    void TellSwappedArguments();
     // Writes "zendra-cvs: " and text on standard error.
     void Complain(std::string_view text);
     std::string ProgressText(Clock::time_point now) const;
@@ -113,7 +122,7 @@ private:
     ProgressLine m_progress;
     bool m_showProgress = false;
     std::unique_ptr<Sink> m_log;
-    std::string m_line;
+    std::string m_line, m_logLine;
     long m_folders = 0;
     bool m_stopped = false;  // the run stopped for a signal
     Clock::time_point m_start, m_nextTick;
@@ -121,23 +130,32 @@ private:
 
 std::optional<int> CommandRun::Validate() {
     const Command command = m_options.command;
-    // The folder is taken as the wizard takes it; for a change of root compared with the
-    // folder's own root, it must hold a CVS Root file that can be read.
+    // The folder is taken as the wizard takes it: first that it exists; a file in its place is
+    // refused as such, whatever the command; then, for a change of root compared with the
+    // folder's own root, that it holds a CVS Root file that can be read.
+    m_job.operation = Operation::kCleanTemporaries;
+    std::optional<Refusal> refusal = m_engine.TakeFolder(m_job, m_options.folder);
+    std::error_code error;
+    if (!refusal && !m_engine.disk().OpenFolder(m_job.folder, error) &&
+        error == std::errc::not_a_directory) {
+        Complain(Shown(m_job.folder) + ": " + error.message());
+        TellSwappedArguments();
+        return kExitUsage;
+    }
+    if (refusal) {
+        Refuse(*refusal);
+        TellSwappedArguments();
+        return kExitUsage;
+    }
     const bool ownRoot =
         command == Command::kRoot || (command == Command::kSetRoot && !m_options.from);
-    m_job.operation = ownRoot ? Operation::kChangeRoot : Operation::kCleanTemporaries;
-    if (std::optional<Refusal> refusal = m_engine.TakeFolder(m_job, m_options.folder))
-        return Refuse(*refusal);
+    if (ownRoot) {
+        m_job.operation = Operation::kChangeRoot;
+        if ((refusal = m_engine.TakeFolder(m_job, m_options.folder))) return Refuse(*refusal);
+    }
     m_job.operation =
         command == Command::kClean ? Operation::kCleanTemporaries : Operation::kChangeRoot;
     if (command == Command::kRoot) return std::nullopt;
-
-    // The wizard takes whatever exists; a walk can only start from a folder.
-    std::error_code error;
-    if (!m_engine.disk().OpenFolder(m_job.folder, error) && error == std::errc::not_a_directory) {
-        Complain(Shown(m_job.folder) + ": " + error.message());
-        return kExitUsage;
-    }
     if (command == Command::kClean) return std::nullopt;
 
     if (m_options.from && IsBlank(*m_options.from)) {
@@ -156,6 +174,16 @@ std::optional<int> CommandRun::Validate() {
         m_engine.ReadCurrentRoot(m_job);  // the first line as read, line end included
     }
     return std::nullopt;
+}
+
+void CommandRun::TellSwappedArguments() {
+    if (m_options.command != Command::kSetRoot) return;
+    Job probe;
+    probe.operation = Operation::kChangeRoot;
+    if (m_engine.TakeFolder(probe, m_options.newRoot)) return;
+    Complain(Shown(m_options.newRoot) +
+             " is a working copy: the new root comes first, then the folder "
+             "(zendra-cvs set-root NEWROOT DIR)");
 }
 
 int CommandRun::Refuse(const Refusal& refusal) {
@@ -222,12 +250,13 @@ int CommandRun::Run() {
     m_start = m_nextTick = Clock::now();
 
     // The log reads as the wizard's, and says, as standard output does, what it was.
-    if (m_log) m_log->Append(texts::StartLine(m_job.operation));
+    if (m_log) Log(texts::StartLine(m_job.operation));
     m_job.jobs = m_options.jobs;
+    m_job.mergeBackups = m_options.mergeBackups;
     const Outcome outcome = m_engine.Run(m_job, *this);
     const std::string summary = texts::Summary(m_job.operation, outcome.counts, outcome.stopped);
-    if (m_log) m_log->Append(summary);
-    if (m_options.dryRun && m_log) m_log->Append("\r\n" + std::string(texts::kDryRunLine));
+    if (m_log) Log(summary);
+    if (m_options.dryRun && m_log) Log("\r\n" + std::string(texts::kDryRunLine));
 
     m_progress.Erase();
     if (!m_options.quiet) {

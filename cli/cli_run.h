@@ -22,6 +22,7 @@ struct Options {
     bool verbose = false;             // -v: the skipped Root files too
     std::optional<std::string> log;   // --log FILE
     int jobs = kDefaultJobs;          // -j N: requests in flight
+    bool mergeBackups = false;        // clean --merge-backups
 };
 
 // Exit statuses.

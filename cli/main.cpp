@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli_run.h"
+#include "completion.h"
 #include "job.h"
 #include "zendra_version.h"
 
@@ -38,9 +39,9 @@ constexpr char kSetRootOutput[] =
     "words (\"Finished.\", the counts); a dry run ends with \"Dry run: nothing was changed.\"\n";
 
 constexpr char kCleanOutput[] =
-    "Output: one line per temporary file deleted or failed: \"Deleted: PATH\",\n"
-    "\"Error: PATH: REASON\"; then the summary in the wizard's words (\"Finished.\", the\n"
-    "counts); a dry run ends with \"Dry run: nothing was changed.\"\n";
+    "Output: one line per temporary file (or merge backup) deleted or failed:\n"
+    "\"Deleted: PATH\", \"Error: PATH: REASON\"; then the summary in the wizard's words\n"
+    "(\"Finished.\", the counts); a dry run ends with \"Dry run: nothing was changed.\"\n";
 
 constexpr char kRunFooter[] =
     "A path shows its backslashes and control characters escaped, so that it stays on its line\n"
@@ -68,8 +69,8 @@ void AddRunOptions(CLI::App& command, Options& options, bool skips) {
     }
     command
         .add_option("--log", options.log,
-                    "Write the wizard's log of the run to FILE (created or emptied), byte for "
-                    "byte as its log pane holds it")
+                    "Write the wizard's log of the run to FILE (created or emptied), as its log "
+                    "pane holds it, with the system's line ends")
         ->type_name("FILE");
     command
         .add_option("-j,--jobs", options.jobs,
@@ -146,9 +147,22 @@ int Main(int argc, char** argv) {
         "clean", "Delete the temporary files (names beginning with \".#.\") in DIR's tree");
     clean->footer(std::string(kCleanOutput) + kRunFooter);
     AddRunOptions(*clean, options, false);
+    clean->add_flag("--merge-backups", options.mergeBackups,
+                    "Also delete the merge backups \".#NAME.REV\" that cvs update leaves, NAME "
+                    "being a file the folder's CVS/Entries lists and REV a revision");
     clean->add_option("DIR", options.folder, "The top of the tree")->required();
     clean->callback([&] { options.command = Command::kClean; });
 
+    // The completion scripts, for the build: not an option of the table, which they are made from.
+    if (argc == 3 && argv[1] == zendra::cli::kPrintCompletion) {
+        const std::string script = zendra::cli::CompletionScript(app, argv[2]);
+        if (script.empty()) {
+            std::fprintf(stderr, "zendra-cvs: no completion for the shell '%s'\n", argv[2]);
+            return zendra::cli::kExitUsage;
+        }
+        std::fputs(script.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? zendra::cli::kExitSuccess : zendra::cli::kExitFailed;
+    }
     if (std::optional<int> status = RefuseUnknownCommand(app, argc, argv)) return *status;
     try {
         app.parse(argc, argv);

@@ -1,9 +1,10 @@
 // What zendra-cvs needs of its platform beside the engine's Disk: whether a standard stream is a
-// terminal and how wide it is, and the file the log goes to. platform_posix.cpp and
+// terminal and how wide it is, the file the log goes to and its line ends. platform_posix.cpp and
 // platform_win32.cpp implement it; stop_signals.h tells of Ctrl-C.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace zendra::cli {
@@ -17,5 +18,9 @@ int TerminalColumns(int fd);
 // Creates or empties the file at path for the log, which takes the bytes written to it as they
 // are; its descriptor, or -1 with error set.
 int CreateLogFile(const std::string& path, std::error_code& error);
+
+// Appends the log's text, whose lines end with CR LF as the wizard's pane has them, to out with
+// the system's line ends: CR LF on Windows, LF elsewhere.
+void AppendWithSystemLineEnds(std::string& out, std::string_view text);
 
 }  // namespace zendra::cli

@@ -37,4 +37,15 @@ int CreateLogFile(const std::string& path, std::error_code& error) {
     return fd;
 }
 
+void AppendWithSystemLineEnds(std::string& out, std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t cr = text.find("\r\n", at);
+        const size_t end = cr == std::string_view::npos ? text.size() : cr;
+        out.append(text.substr(at, end - at));
+        if (cr == std::string_view::npos) break;
+        out += '\n';
+        at = cr + 2;
+    }
+}
+
 }  // namespace zendra::cli

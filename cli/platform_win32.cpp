@@ -59,4 +59,8 @@ int CreateLogFile(const std::string& path, std::error_code& error) {
     return fd;
 }
 
+void AppendWithSystemLineEnds(std::string& out, std::string_view text) {
+    out.append(text);
+}
+
 }  // namespace zendra::cli

@@ -1,4 +1,5 @@
-// The cleanup: every file whose name begins with ".#." is deleted.
+// The cleanup: every file whose name begins with ".#." is deleted, and where the job asks for it,
+// every merge backup of a file its folder's CVS/Entries lists.
 #pragma once
 
 #include "job_run.h"

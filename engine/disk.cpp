@@ -65,4 +65,21 @@ std::error_code GatherFirstLine(const ReadAt& read, size_t limit, std::string& l
     return {};
 }
 
+std::error_code GatherAll(const ReadAt& read, size_t limit, std::string& bytes, bool& cut) {
+    bytes.clear();
+    cut = false;
+    char chunk[4096];
+    while (bytes.size() <= limit) {
+        size_t got = 0;
+        if (std::error_code error =
+                read(chunk, std::min(sizeof chunk, limit + 1 - bytes.size()), bytes.size(), got))
+            return error;
+        if (got == 0) return {};
+        bytes.append(chunk, got);
+    }
+    bytes.resize(limit);
+    cut = true;
+    return {};
+}
+
 }  // namespace zendra

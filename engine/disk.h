@@ -77,6 +77,9 @@ public:
     // bytes are read; when the line goes on past limit bytes, cut is set and line holds limit
     // bytes.
     virtual std::error_code ReadFirstLine(size_t limit, std::string& line, bool& cut) = 0;
+    // The file's bytes from its start to its end, or its first limit bytes, with cut set, when
+    // it holds more.
+    virtual std::error_code ReadAll(size_t limit, std::string& bytes, bool& cut) = 0;
 
     // The counterpart of a read-only attribute: true when the file's own protection keeps us
     // from changing it (on POSIX, the owner's write permission is off, or, when the file is not
@@ -156,5 +159,7 @@ std::unique_ptr<Disk> MakeSystemDisk();
 using ReadAt =
     std::function<std::error_code(char* buffer, size_t want, size_t offset, size_t& got)>;
 std::error_code GatherFirstLine(const ReadAt& read, size_t limit, std::string& line, bool& cut);
+// Reads a whole file by the rule of File::ReadAll, for its implementations.
+std::error_code GatherAll(const ReadAt& read, size_t limit, std::string& bytes, bool& cut);
 
 }  // namespace zendra

@@ -20,6 +20,9 @@ public:
     std::error_code ReadFirstLine(size_t limit, std::string& line, bool& cut) override {
         return m_real->ReadFirstLine(limit, line, cut);
     }
+    std::error_code ReadAll(size_t limit, std::string& bytes, bool& cut) override {
+        return m_real->ReadAll(limit, bytes, cut);
+    }
     bool IsReadOnly() override { return m_real->IsReadOnly(); }
     std::error_code MakeWritable() override { return m_real->MakeWritable(); }
     void RestoreProtection() override { m_real->RestoreProtection(); }

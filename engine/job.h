@@ -15,7 +15,8 @@ namespace zendra {
 // The two operations on a working copy.
 enum class Operation {
     kChangeRoot,        // every Root file naming the current root gets the new one
-    kCleanTemporaries,  // every file whose name begins with ".#." is deleted
+    kCleanTemporaries,  // every file whose name begins with ".#." is deleted, and on request
+                        // the merge backups of the files under version control
 };
 
 // The names a run looks for, whatever their letter case.
@@ -41,6 +42,9 @@ struct Job {
     // time; more list folders, read Roots and make changes ahead, on that many threads, for a
     // file system where every request waits for a network. What the run tells is the same.
     int jobs = 1;
+    // The cleanup: also delete the merge backups ".#NAME.REV" of the files each folder's
+    // CVS/Entries lists (cvs_entries.h).
+    bool mergeBackups = false;
 };
 
 // The requests in flight that the programs ask for unless told otherwise.

@@ -9,6 +9,13 @@ std::error_code SystemFile::ReadFirstLine(size_t limit, std::string& line, bool&
     return GatherFirstLine(read, limit, line, cut);
 }
 
+std::error_code SystemFile::ReadAll(size_t limit, std::string& bytes, bool& cut) {
+    const auto read = [this](char* buffer, size_t want, size_t offset, size_t& got) {
+        return ReadAt(buffer, want, offset, got);
+    };
+    return GatherAll(read, limit, bytes, cut);
+}
+
 std::error_code SystemFile::Replace(std::string_view bytes) {
     bool fallBack = false;
     const std::error_code error = ReplaceWhole(bytes, fallBack);

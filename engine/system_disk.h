@@ -28,6 +28,7 @@ protected:
 class SystemFile : public File {
 public:
     std::error_code ReadFirstLine(size_t limit, std::string& line, bool& cut) final;
+    std::error_code ReadAll(size_t limit, std::string& bytes, bool& cut) final;
 
     // A new file put in the old one's place, unless that could not keep what the old one had:
     // then the bytes written in place.

@@ -11,6 +11,13 @@
 
 // --help and --version print and end; everything else on the command line is ignored. Without a
 // display the plug-in's settings cannot be shown, and the program says so instead of calling it.
+namespace {
+
+// What is said after there is no display: the settings are a dialog, which nothing else shows.
+constexpr char kNoDisplayAdvice[] = "the plug-in's settings open in a graphical session only";
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -34,10 +41,10 @@ int main(int argc, char* argv[]) {
 
     const std::string missing = zendra::MissingDisplay();
     if (!missing.empty()) {
-        std::fputs(zendra::NoDisplayLine("frontend", missing).c_str(), stderr);
+        std::fputs(zendra::NoDisplayLine("frontend", missing, kNoDisplayAdvice).c_str(), stderr);
         return 1;
     }
-    zendra::InstallStartHandler("frontend", false);
+    zendra::InstallStartHandler("frontend", kNoDisplayAdvice, false);
     theApp.InitInstance();
     return 0;
 }

@@ -24,7 +24,7 @@ struct Held {
 
 struct Start {
     std::mutex mutex;
-    std::string program;
+    std::string program, advice;
     bool holding = false;
     std::vector<Held> held;
     std::string platformComplaint;  // the first thing a platform said of itself
@@ -51,7 +51,7 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& te
         const std::string why = start.platformComplaint.empty()
                                     ? std::string("no platform of Qt could start")
                                     : start.platformComplaint;
-        const std::string line = NoDisplayLine(start.program, why);
+        const std::string line = NoDisplayLine(start.program, why, start.advice);
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
         std::_Exit(1);
@@ -86,18 +86,21 @@ std::string MissingDisplay(std::string_view platform, bool displayOption) {
     return "DISPLAY is not set";
 }
 
-std::string NoDisplayLine(std::string_view program, std::string_view why) {
+std::string NoDisplayLine(std::string_view program, std::string_view why, std::string_view advice) {
     std::string line(program);
     line += ": there is no graphical display (";
     line += why;
-    line += "); zendra-cvs works in a terminal.\n";
+    line += "); ";
+    line += advice;
+    line += ".\n";
     return line;
 }
 
-void InstallStartHandler(std::string_view program, bool hold) {
+void InstallStartHandler(std::string_view program, std::string_view advice, bool hold) {
     Start& start = TheStart();
     const std::lock_guard lock(start.mutex);
     start.program = program;
+    start.advice = advice;
     start.holding = hold;
     start.previous = qInstallMessageHandler(Handle);
 }

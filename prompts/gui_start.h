@@ -14,8 +14,8 @@ namespace zendra {
 std::string MissingDisplay(std::string_view platform = {}, bool displayOption = false);
 
 // The line, with its line end, that program prints on standard error when there is no display
-// for the reason why.
-std::string NoDisplayLine(std::string_view program, std::string_view why);
+// for the reason why, ending with advice ("zendra-cvs works in a terminal").
+std::string NoDisplayLine(std::string_view program, std::string_view why, std::string_view advice);
 
 // Installs, for the rest of the process, the message handler of program's start:
 // - Qt's notice that XDG_RUNTIME_DIR is not set (as for root) is not shown: Qt makes a folder of
@@ -24,7 +24,7 @@ std::string NoDisplayLine(std::string_view program, std::string_view why);
 //   Qt's abort;
 // - with hold, the messages are held back until StartedUp(), so that those of a platform that
 //   failed to start do not come before that one line.
-void InstallStartHandler(std::string_view program, bool hold);
+void InstallStartHandler(std::string_view program, std::string_view advice, bool hold);
 
 // The window system has started (the QApplication is made): the messages held back are shown
 // now and the others as they come.

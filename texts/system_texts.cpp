@@ -119,7 +119,7 @@ Worded WordRefusal(const Refusal& refusal, PathWriter appendPath) {
 std::string NewRootRefusalForTerminal(CvsRootProblem problem) {
     if (problem == CvsRootProblem::kLineBreak)
         return "a CVSROOT is one line of text: NEWROOT holds a control character";
-    std::string text = "NEWROOT is no CVSROOT that cvs can use: ";
+    std::string text = "NEWROOT cannot be used by cvs: ";
     text += CvsRootProblemText(problem);
     text += '\n';
     text += CvsRootForms();

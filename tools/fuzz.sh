@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 runs=${RUNS:-100000}
-targets=(first_line_fuzz text_mode_fuzz path_display_fuzz byte_text_fuzz)
+targets=(first_line_fuzz entries_fuzz text_mode_fuzz path_display_fuzz byte_text_fuzz)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     -DBUILD_TESTING=OFF -DZENDRA_BUILD_BENCHES=OFF -DZENDRA_SANITIZE=address,undefined \

@@ -52,11 +52,48 @@ WizardCommandLine ReadWizardCommandLine(const std::vector<std::string>& argument
     if (!parsed) {
         line.error = ToBytes(parser.errorText());
     } else if (folders.size() > 1) {
-        line.error = "one folder at most, not " + std::to_string(folders.size());
+        line.error = "only one folder can be given, not " + std::to_string(folders.size());
     } else if (folders.size() == 1) {
         line.folder = ToBytes(folders.front());
     }
     return line;
+}
+
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& arguments) {
+    // The options of QGuiApplication and QApplication, with one dash or two; those that take a
+    // value take it as the next argument or after "=".
+    static const char* const kWithValue[] = {
+        "platform",    "platformpluginpath", "platformtheme", "plugin",     "qwindowgeometry",
+        "qwindowicon", "qwindowtitle",       "session",       "display",    "name",
+        "title",       "geometry",           "style",         "stylesheet", "qmljsdebugger",
+        "visual",      "fontengine"};
+    static const char* const kAlone[] = {"reverse", "widgetcount", "nograb",
+                                         "dograb",  "sync",        "testability"};
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (i == 0 || argument.size() < 2 || argument[0] != '-') {
+            rest.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            rest.insert(rest.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                        arguments.end());
+            break;
+        }
+        const std::string word = argument.substr(argument[1] == '-' ? 2 : 1);
+        const std::string name = word.substr(0, word.find('='));
+        bool taken = false;
+        for (const char* option : kWithValue) {
+            if (name != option) continue;
+            taken = true;
+            if (word.find('=') == std::string::npos && i + 1 < arguments.size()) ++i;
+        }
+        for (const char* option : kAlone)
+            taken = taken || word == option;
+        if (!taken) rest.push_back(argument);
+    }
+    return rest;
 }
 
 std::string QtOptionValue(const std::vector<std::string>& arguments, const std::string& name) {

@@ -27,6 +27,11 @@ struct WizardCommandLine {
 // Reads a command line, the program's name first; each argument is bytes, whatever they are.
 WizardCommandLine ReadWizardCommandLine(const std::vector<std::string>& arguments);
 
+// The command line without the options QApplication takes out of it (-platform NAME, -style=NAME,
+// -reverse, ...), so that it can be read before there is an application object: without a
+// display, a wrong command line is told as such.
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& arguments);
+
 // The value of a Qt option given as "-name value" or "--name value"; empty when there is none.
 std::string QtOptionValue(const std::vector<std::string>& arguments, const std::string& name);
 

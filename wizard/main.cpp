@@ -13,6 +13,8 @@
 namespace {
 
 constexpr char kProgram[] = "ZendraDUZozova";
+// What is said after there is no display.
+constexpr char kNoDisplayAdvice[] = "zendra-cvs works in a terminal";
 
 void NameTheApplication() {
     QCoreApplication::setApplicationName(QString::fromLatin1(kProgram));
@@ -36,15 +38,24 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    // A wrong command line is told as such, display or not.
+    const zendra::WizardCommandLine read =
+        zendra::ReadWizardCommandLine(zendra::WithoutQtOptions(arguments));
+    if (!read.error.empty()) {
+        std::fprintf(stderr, "%s: %s\nRun '%s --help' for more information.\n", kProgram,
+                     read.error.c_str(), kProgram);
+        return 2;
+    }
+
     // Without a display Qt would end the program with an abort.
     const std::string missing =
         zendra::MissingDisplay(zendra::QtOptionValue(arguments, "platform"),
                                !zendra::QtOptionValue(arguments, "display").empty());
     if (!missing.empty()) {
-        std::fputs(zendra::NoDisplayLine(kProgram, missing).c_str(), stderr);
+        std::fputs(zendra::NoDisplayLine(kProgram, missing, kNoDisplayAdvice).c_str(), stderr);
         return 1;
     }
-    zendra::InstallStartHandler(kProgram, true);
+    zendra::InstallStartHandler(kProgram, kNoDisplayAdvice, true);
     QApplication app(argc, argv);
     zendra::StartedUp();
     NameTheApplication();

@@ -8,10 +8,6 @@ namespace zendra::scc {
 
 namespace {
 
-constexpr std::string_view kFormatHint =
-    "Write it as an absolute path such as /var/lib/cvsroot, or as :method:[user@]host:/path such "
-    "as :pserver:anonymous@cvs.example.org:/cvsroot.";
-
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -23,65 +19,13 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The method of a root that begins with ":", as written (without its options); empty for a root
-// without one.
-std::string_view WrittenMethod(std::string_view root) {
-    if (root.empty() || root.front() != ':') return {};
-    std::string_view head = root.substr(1);
-    head = head.substr(0, head.find(':'));
-    // The first part that is not empty, before any ";option".
-    while (!head.empty() && head.front() == ';')
-        head.remove_prefix(1);
-    return head.substr(0, head.find(';'));
-}
-
-std::string Describe(std::string_view root, CvsRootProblem problem) {
-    const std::string_view method = WrittenMethod(root);
-    const bool local = EqualNoCase(method, "local") || EqualNoCase(method, "fork");
-    const std::string hint(kFormatHint);
-    switch (problem) {
-        case CvsRootProblem::kNone:
-        case CvsRootProblem::kEmpty:
-        case CvsRootProblem::kPasswordNotAllowed:
-            break;
-        case CvsRootProblem::kLineBreak:
-            return "The CVSROOT must be a single line. " + hint;
-        case CvsRootProblem::kBadSyntax:
-            return "The access method is not closed with \":\". " + hint;
-        case CvsRootProblem::kUnknownMethod:
-            return "\"" + std::string(method) +
-                   "\" is not a CVS access method. Use one of: local, fork, ext, extssh, server, "
-                   "pserver, gserver, kserver.";
-        case CvsRootProblem::kBadOption:
-            return "An option after the access method is unknown, has no value or a wrong one, "
-                   "or does not fit the method. The options are proxy and proxyport (pserver and "
-                   "gserver only), CVS_RSH, CVS_SERVER and Redirect.";
-        case CvsRootProblem::kNoPath:
-        case CvsRootProblem::kRelativePath:
-            if (local) {
-                const std::string m(method);
-                return "A :" + m + ": repository must be an absolute path, for example :" + m +
-                       ":/var/lib/cvsroot.";
-            }
-            if (method.empty() && root.find(':') == std::string_view::npos) {
-                return "\"" + std::string(root) +
-                       "\" is neither an absolute path nor a remote repository. " + hint;
-            }
-            return "The repository path after the host must be absolute (start with \"/\"). " +
-                   hint;
-        case CvsRootProblem::kBadPort:
-            return "The port is not a valid port number; use 1 to 65535, or leave it out.";
-        case CvsRootProblem::kPortNotAllowed:
-            return "Only the pserver, gserver, kserver and extssh methods take a port; leave it "
-                   "out.";
-        case CvsRootProblem::kMissingHost:
-            return "The CVSROOT names no host. " + hint;
-        case CvsRootProblem::kBadHost:
-            return "The host is not a valid host name: letters, digits and hyphens, in parts "
-                   "separated by dots. " +
-                   hint;
-    }
-    return "Do not put a password in the CVSROOT; \"cvs login\" keeps it for you.";
+// What is wrong with a root that cvs would not read: in the words the wizard and zendra-cvs use
+// for a new root, then the forms a CVSROOT takes, one a line.
+std::string Describe(CvsRootProblem problem) {
+    std::string_view forms = CvsRootForms();
+    if (!forms.empty() && forms.back() == '\n') forms.remove_suffix(1);  // the last form's line end
+    return "The default CVSROOT cannot be used by cvs: " +
+           std::string(CvsRootProblemText(problem)) + ".\n\n" + std::string(forms);
 }
 
 }  // namespace
@@ -90,8 +34,11 @@ std::optional<std::string> CvsRootProblemMessage(std::string_view root) {
     if (root.empty()) return std::nullopt;  // no default repository
     CvsRootProblem problem = CvsRootProblem::kNone;
     const std::optional<CvsRoot> parsed = ParseCvsRoot(root, &problem);
-    if (!parsed) return Describe(root, problem);
-    if (!parsed->password.empty()) return Describe(root, CvsRootProblem::kPasswordNotAllowed);
+    if (!parsed) return Describe(problem);
+    // A stored setting is no place for a password, although cvs would read one.
+    if (!parsed->password.empty()) {
+        return "The default CVSROOT cannot hold a password: \"cvs login\" keeps it for you.";
+    }
     return std::nullopt;
 }
 

@@ -56,6 +56,13 @@ std::vector<std::string> ChangeSummary(int processed, int skipped, int errors,
             std::to_string(skipped) + " files skipped", std::to_string(errors) + " errors"};
 }
 
+// The wizard's pane text with the line ends of a log on this system: LF.
+std::string WithSystemLineEnds(std::string pane) {
+    for (size_t at = pane.find("\r\n"); at != std::string::npos; at = pane.find("\r\n", at))
+        pane.erase(at, 1);
+    return pane;
+}
+
 std::vector<std::string> CleanSummary(int deleted, int errors, bool stopped = false) {
     return {stopped ? "Stopped." : "Finished.", std::to_string(deleted) + " files deleted",
             std::to_string(errors) + " errors"};
@@ -287,9 +294,9 @@ TEST_F(CliTest, NamesWithControlCharactersStayOnOneLineAndOtherBytesAreLeftAsThe
         (std::vector<std::string>{"Modified: wc/CVS/Root", "Modified: wc/new\\nline/CVS/Root"}));
     EXPECT_EQ(Cut(clean.out).files, std::vector<std::string>{"Deleted: wc/caf\xe9/.#.t\\tab"});
     // The log holds valid UTF-8 only, as the wizard's does.
-    EXPECT_NE(ReadFile(dir / "change.log").find("\tModified:\twc/new\\nline/CVS/Root\r\n"),
+    EXPECT_NE(ReadFile(dir / "change.log").find("\tModified:\twc/new\\nline/CVS/Root\n"),
               std::string::npos);
-    EXPECT_NE(ReadFile(dir / "clean.log").find("\tDeleted:\twc/caf\\xE9/.#.t\\tab\r\n"),
+    EXPECT_NE(ReadFile(dir / "clean.log").find("\tDeleted:\twc/caf\\xE9/.#.t\\tab\n"),
               std::string::npos);
     EXPECT_FALSE(Exists(dir / "wc/caf\xe9/.#.t\tab"));
 }
@@ -313,8 +320,8 @@ TEST_F(CliTest, NamesThatDifferNeverShowAlikeOnTheTerminalNorInTheLog) {
                                         "Deleted: wc/d\xFF\xFE/.#.t"}));
     const std::string log = ReadFile(dir / "clean.log");
     for (const char* line :
-         {"\tDeleted:\twc/a\\nb/.#.t\r\n", "\tDeleted:\twc/a\\\\nb/.#.t\r\n",
-          "\tDeleted:\twc/d\\xFF\\xFE/.#.t\r\n", "\tDeleted:\twc/d\\\\xFF\\\\xFE/.#.t\r\n"})
+         {"\tDeleted:\twc/a\\nb/.#.t\n", "\tDeleted:\twc/a\\\\nb/.#.t\n",
+          "\tDeleted:\twc/d\\xFF\\xFE/.#.t\n", "\tDeleted:\twc/d\\\\xFF\\\\xFE/.#.t\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
 }
 
@@ -323,7 +330,7 @@ TEST_F(CliTest, NamesThatDifferNeverShowAlikeOnTheTerminalNorInTheLog) {
 
 // What zendra-cvs says of a NEWROOT that cvs cannot use, after "zendra-cvs: ".
 std::string NotACvsRoot(const std::string& why) {
-    return "NEWROOT is no CVSROOT that cvs can use: " + why +
+    return "NEWROOT cannot be used by cvs: " + why +
            "\n"
            "A CVSROOT takes one of these forms:\n"
            "  :method[;option=value...]:[[user][:password]@]host[:[port]]/path\n"
@@ -348,6 +355,9 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
     ASSERT_EQ(symlink((dir / "nothing").c_str(), (dir / "dangling.log").c_str()), 0);
     MakeDirs(dir / "lower/cvs");
     MakeDirs(dir / "new\nline");
+    const std::string kSwapped =
+        "wc is a working copy: the new root comes first, then the folder (zendra-cvs set-root "
+        "NEWROOT DIR)\n";
     struct Case {
         std::vector<std::string> args;
         std::string err;  // all of standard error, or its start when it ends in "..."
@@ -379,6 +389,18 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"set-root", "--from", kOld, kNew, "missing"},
          "You specifiy not existing folder, please change it:\nmissing\n"},
         {{"clean", "file.txt"}, "file.txt: Not a directory\n"},
+        // A file for DIR is no directory, whatever the command, and whatever it lies in.
+        {{"set-root", kNew, "file.txt"}, "file.txt: Not a directory\n"},
+        {{"root", "file.txt/"}, "file.txt: Not a directory\n"},
+        {{"set-root", "--from", kOld, kNew, "wc/CVS/Root"}, "wc/CVS/Root: Not a directory\n"},
+        // The new root and the folder swapped: where the first is a working copy and the second
+        // no folder, the refusal says which comes first.
+        {{"set-root", "wc", "/srv/cvs"},
+         "You specifiy not existing folder, please change it:\n/srv/cvs\nzendra-cvs: " + kSwapped},
+        {{"set-root", "-n", "wc", "file.txt"},
+         "file.txt: Not a directory\nzendra-cvs: " + kSwapped},
+        {{"set-root", "plain", "/srv/cvs"},  // plain is no working copy
+         "You specifiy not existing folder, please change it:\n/srv/cvs\n"},
         {{"clean", "--log", "no/such/folder/log", "wc"},
          "cannot write the log no/such/folder/log: No such file or directory\n"},
         {{"clean", "--log", "planted.log", "wc"},
@@ -496,7 +518,7 @@ TEST_F(CliTest, ADryRunChangesNothingAndListsWhatTheRealRunThenDoes) {
         EXPECT_EQ(dryLines, SplitLines(real.out));  // the same lines in the same order
         // The same log, which says, as standard output does, that nothing was changed.
         EXPECT_EQ(ReadFile(dir / "dry.log"),
-                  ReadFile(dir / "real.log") + "\r\nDry run: nothing was changed.");
+                  ReadFile(dir / "real.log") + "\nDry run: nothing was changed.");
         EXPECT_EQ(dry.err, "");
         // The real run did change what it listed.
         const std::string out = real.out;
@@ -544,7 +566,9 @@ TEST_F(CliTest, TheLogFileIsTheWizardsLogOfTheSameRun) {
     ASSERT_NE(wizardLog.find("Modified"), std::string::npos) << wizardLog;
     const ProgramResult back = Run({"set-root", "--log", "change.log", kOld, dir / "wc"});
     EXPECT_EQ(back.status, 1);  // the Root that is a folder
-    EXPECT_EQ(ReadFile(dir / "change.log"), wizardLog);
+    // The wizard's pane, its lines ended as lines end on this system.
+    EXPECT_EQ(ReadFile(dir / "change.log"), WithSystemLineEnds(wizardLog));
+    EXPECT_EQ(ReadFile(dir / "change.log").find('\r'), std::string::npos);
     EXPECT_EQ(ReadFile(dir / "wc/m2/sub/CVS/Root"), kOld);
 
     // The cleanup: the program's dry run, then the wizard's real run, on the same tree. (That the
@@ -553,7 +577,8 @@ TEST_F(CliTest, TheLogFileIsTheWizardsLogOfTheSameRun) {
     WizardRun cleaner;
     const std::string cleanLog = cleaner.Run(Operation::kCleanTemporaries, dir / "wc");
     ASSERT_NE(cleanLog.find("Deleted"), std::string::npos) << cleanLog;
-    EXPECT_EQ(ReadFile(dir / "clean.log"), cleanLog + "\r\nDry run: nothing was changed.");
+    EXPECT_EQ(ReadFile(dir / "clean.log"),
+              WithSystemLineEnds(cleanLog) + "\nDry run: nothing was changed.");
     EXPECT_EQ(dry.status, 1);  // the protected temporary
 }
 
@@ -652,9 +677,8 @@ TEST_F(CliTest, ASignalStopsTheRunLikeTheWizardsStopAndTheSummaryIsPrinted) {
         EXPECT_EQ(report.summary,
                   change ? ChangeSummary(acted, 0, 0, true) : CleanSummary(acted, 0, true));
         const std::string log = ReadFile(memory / "run.log");
-        const std::string counts =
-            change ? "\r\n\t0 files skipped\r\n\t0 errors" : "\r\n\t0 errors";
-        EXPECT_TRUE(log.ends_with("\r\nStopped.\r\n\t" + std::to_string(acted) +
+        const std::string counts = change ? "\n\t0 files skipped\n\t0 errors" : "\n\t0 errors";
+        EXPECT_TRUE(log.ends_with("\nStopped.\n\t" + std::to_string(acted) +
                                   (change ? " files processed" : " files deleted") + counts))
             << log.substr(log.size() - std::min<size_t>(log.size(), 100));
         EXPECT_EQ(log.find("Finished."), std::string::npos);
@@ -878,7 +902,8 @@ TEST(CliProgram, EachCommandsHelpOffersOnlyWhatTheCommandUses) {
          {"Modified: PATH", "Skipped: PATH", "Stopped.", "Dry run: nothing was changed.", "130"},
          {"Deleted: PATH"}},
         {"clean",
-         {"-h", "--help", "-n", "--dry-run", "-q", "--quiet", "--log", "-j", "--jobs"},
+         {"-h", "--help", "-n", "--dry-run", "-q", "--quiet", "--log", "-j", "--jobs",
+          "--merge-backups"},
          {"Deleted: PATH", "Stopped.", "Dry run: nothing was changed.", "130"},
          {"Modified", "Skipped", "NEWROOT"}},
     };
@@ -907,6 +932,70 @@ TEST(CliProgram, EveryHelpEndsByNamingTheManualPage) {
         const ProgramResult run = RunProgram(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_TRUE(run.out.ends_with("\nSee zendra-cvs(1) for the whole story.\n")) << run.out;
+    }
+}
+
+// The bash completion the package installs, loaded by bash as bash-completion loads it: what it
+// offers for a command line with the cursor at its end. The words, one per line, sorted.
+std::string Completed(const std::string& folder, const std::string& line) {
+    const std::string script = "source " + std::string(ZENDRA_BASH_COMPLETION) +
+                               " && complete -p zendra-cvs >/dev/null"
+                               " && read -ra COMP_WORDS <<< \"$LINE\""
+                               " && { [[ $LINE != *' ' ]] || COMP_WORDS+=(''); }"
+                               " && COMP_CWORD=$((${#COMP_WORDS[@]} - 1))"
+                               " && _zendra_cvs && printf '%s\\n' \"${COMPREPLY[@]}\" | sort";
+    ProgramOptions options;
+    options.workDir = folder;
+    options.environment =
+        std::vector<std::string>{"PATH=/usr/bin:/bin", "LC_ALL=C", "LINE=" + line};
+    const ProgramResult run = RunProgram({"/bin/bash", "--norc", "-c", script}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return run.out == "\n" ? "" : run.out;
+}
+
+TEST(CliProgram, BashCompletesTheCommandsOptionsAndFoldersOfTheOptionTable) {
+    TempDir dir;
+    MakeDirs(dir / "wc1");
+    MakeDirs(dir / "wc2");
+    WriteFile(dir / "wc.log", "x");
+    const struct Case {
+        std::string line, offered;
+    } cases[] = {
+        {"zendra-cvs ", "clean\nroot\nset-root\n"},
+        {"zendra-cvs s", "set-root\n"},
+        {"zendra-cvs -", "--help\n--version\n-h\n"},
+        {"zendra-cvs clean --m", "--merge-backups\n"},
+        {"zendra-cvs clean -",
+         "--dry-run\n--help\n--jobs\n--log\n--merge-backups\n--quiet\n-h\n"
+         "-j\n-n\n-q\n"},
+        {"zendra-cvs set-root --",
+         "--dry-run\n--from\n--help\n--jobs\n--log\n--quiet\n"
+         "--verbose\n"},
+        {"zendra-cvs root -", "--help\n-h\n"},
+        // DIR takes folders only; NEWROOT, -j and --from nothing; --log a file.
+        {"zendra-cvs clean w", "wc1\nwc2\n"},
+        {"zendra-cvs clean -n --log x.log w", "wc1\nwc2\n"},
+        {"zendra-cvs set-root ", ""},
+        {"zendra-cvs set-root -n :ext:me@h:/cvs w", "wc1\nwc2\n"},
+        {"zendra-cvs set-root --from /old /new w", "wc1\nwc2\n"},
+        {"zendra-cvs clean -j ", ""},
+        {"zendra-cvs clean --log w", "wc.log\nwc1\nwc2\n"},
+        {"zendra-cvs move w", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Completed(dir.path(), c.line), c.offered);
+    }
+
+    // Every option of every command's help is offered, and nothing else: the completion is made
+    // from the same table.
+    for (const std::string command : {"root", "set-root", "clean"}) {
+        SCOPED_TRACE(command);
+        const std::string help = RunProgram({kProgram, command, "--help"}).out;
+        const std::vector<std::string> offered =
+            SplitLines(Completed(dir.path(), "zendra-cvs " + command + " -"));
+        EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()), Named(help));
     }
 }
 

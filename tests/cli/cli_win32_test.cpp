@@ -192,7 +192,7 @@ TEST_F(CliWin32Test, EachCommandPrintsItsLinesAndExitsWithItsStatus) {
          nullptr,
          2,
          {},
-         "zendra-cvs: NEWROOT is no CVSROOT that cvs can use: the repository path is not "
+         "zendra-cvs: NEWROOT cannot be used by cvs: the repository path is not "
          "absolute\r\n"
          "A CVSROOT takes one of these forms:\r\n"
          "  :method[;option=value...]:[[user][:password]@]host[:[port]]/path\r\n"

@@ -146,5 +146,62 @@ TEST_F(Relocation, ALocalCheckoutMovesToAPserverOnTheLoopback) {
     EXPECT_EQ(ReadFile(dir / "check/lib/b.c"), "int b = 2;\n");
 }
 
+// The merge backup cvs leaves after a real conflict: a second checkout commits a change to
+// lib/b.c, the first changes the same line and updates; clean --merge-backups deletes the copy
+// cvs made of lib/b.c as it was before the merge, and nothing else.
+using MergeBackups = Relocation;
+
+TEST_F(MergeBackups, TheBackupOfAConflictGoesOnRequestOnlyAndCvsStillWorks) {
+    ASSERT_EQ(Cvs(dir.path(), {"-Q", "-d", box.repo, "checkout", "-d", "wc2", "mod"}), 0);
+    WriteFile(dir / "wc2/lib/b.c", "int b = 2;\n");
+    ASSERT_EQ(Cvs(dir / "wc2", {"-Q", "commit", "-m", "two"}), 0);
+    WriteFile(box.wc + "/lib/b.c", "int b = 3;\n");
+    std::string said;
+    Cvs(box.wc, {"update"}, &said);  // exits 1: a conflict
+    ASSERT_NE(said.find("conflicts"), std::string::npos) << said;
+    std::vector<std::string> backups;
+    for (const std::string& entry : ListTree(box.wc + "/lib"))
+        if (entry.starts_with(".#b.c.")) backups.push_back(entry);
+    ASSERT_EQ(backups.size(), 1u) << "cvs made no merge backup: " << said;
+    const std::string backup = "wc/lib/" + backups[0];
+    EXPECT_EQ(ReadFile(dir / backup), "int b = 3;\n");  // the file as it was before the merge
+    // Names of the same look that are not backups of a listed file.
+    for (const char* name : {"lib/.#gone.c.1.1", "lib/.#b.c.1.1~", "lib/deep/.#b.c.1.1"})
+        WriteFile(box.wc + "/" + name, "x");
+    WriteFile(box.wc + "/.#.left", "x");
+
+    ProgramOptions options;
+    options.workDir = dir.path();
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), kProgram);
+        return RunProgram(args, options);
+    };
+    // Without the request, only the ".#." file goes.
+    ProgramResult result = run({"clean", "-n", "wc"});
+    EXPECT_EQ(result.out,
+              "Deleted: wc/.#.left\nFinished.\n1 files deleted\n0 errors\n"
+              "Dry run: nothing was changed.\n");
+    // The dry run foresees the backup, the real run deletes it and logs it.
+    result = run({"clean", "-n", "--merge-backups", "wc"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Deleted: " + backup + "\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("2 files deleted\n"), std::string::npos) << result.out;
+    EXPECT_TRUE(Exists(dir / backup));
+    result = run({"clean", "--merge-backups", "--log", "clean.log", "wc"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Deleted: " + backup + "\n"), std::string::npos) << result.out;
+    EXPECT_NE(ReadFile(dir / "clean.log").find("\tDeleted:\t" + backup + "\n"), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "clean.log").find("\n\t2 files deleted\n"), std::string::npos);
+    EXPECT_FALSE(Exists(dir / backup));
+    EXPECT_FALSE(Exists(box.wc + "/.#.left"));
+    for (const char* name : {"lib/.#gone.c.1.1", "lib/.#b.c.1.1~", "lib/deep/.#b.c.1.1"})
+        EXPECT_TRUE(Exists(box.wc + "/" + name)) << name;
+    // The working file keeps its conflict for the user; cvs still reads the checkout.
+    EXPECT_NE(ReadFile(box.wc + "/lib/b.c").find("<<<<<<<"), std::string::npos);
+    std::string status;
+    EXPECT_EQ(Cvs(box.wc + "/lib", {"status", "b.c"}, &status), 0) << status;
+    EXPECT_NE(status.find("Status: Unresolved Conflict"), std::string::npos) << status;
+}
+
 }  // namespace
 }  // namespace zendra::test

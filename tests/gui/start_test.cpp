@@ -33,7 +33,7 @@ TEST(WizardCommandLine, TakesHelpVersionAndOneFolderAsTheBytesGiven) {
         // Qt's options are not the wizard's: QApplication has taken them out by then.
         {{"-platform", "offscreen", "--help"}, true, false, "", "Unknown option 'platform'."},
         {{"--bogus", "wc"}, false, false, "", "Unknown option 'bogus'."},
-        {{"one", "two"}, false, false, "", "one folder at most, not 2"},
+        {{"one", "two"}, false, false, "", "only one folder can be given, not 2"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
@@ -50,6 +50,17 @@ TEST(WizardCommandLine, TakesHelpVersionAndOneFolderAsTheBytesGiven) {
     EXPECT_EQ(QtOptionValue({"w", "--", "-platform", "xcb"}, "platform"), "");
     EXPECT_EQ(QtOptionValue({"w", "-platform"}, "platform"), "");
     EXPECT_EQ(QtOptionValue({"w", "-platformtheme", "gtk3"}, "platform"), "");
+
+    // Before the application object: Qt's options, with their values, are left out, the rest
+    // kept as it is.
+    using Line = std::vector<std::string>;
+    EXPECT_EQ(WithoutQtOptions({"w", "-platform", "xcb", "-reverse", "--style=fusion", "wc"}),
+              (Line{"w", "wc"}));
+    EXPECT_EQ(WithoutQtOptions({"w", "--display", ":1", "-stylesheet", "a.qss", "--bogus"}),
+              (Line{"w", "--bogus"}));
+    EXPECT_EQ(WithoutQtOptions({"w", "-platformx", "-", "--", "-platform", "xcb"}),
+              (Line{"w", "-platformx", "-", "--", "-platform", "xcb"}));
+    EXPECT_EQ(WithoutQtOptions({"w", "-platform"}), (Line{"w"}));
 }
 
 TEST(WizardCommandLine, TheFolderNamedIsFilledInOnTheFirstPage) {
@@ -163,16 +174,27 @@ TEST(WizardProgram, AWrongCommandLineIsNamedAndNothingElseIsSaid) {
         std::string error;
     } cases[] = {
         {{"--bogus"}, "Unknown option 'bogus'."},
-        {{"-platform", "offscreen", "one", "two"}, "one folder at most, not 2"},
+        {{"-platform", "offscreen", "one", "two"}, "only one folder can be given, not 2"},
+        {{"-style", "fusion", "--bogus", "wc"}, "Unknown option 'bogus'."},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.error);
-        const ProgramResult run = RunWizard(c.arguments, {"QT_QPA_PLATFORM=offscreen"});
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "ZendraDUZozova: " + c.error +
-                               "\nRun 'ZendraDUZozova --help' for more information.\n");
+    // With a display and without: the command line is read first.
+    for (const std::vector<std::string>& environment :
+         {std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}, std::vector<std::string>{}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.error + (environment.empty() ? ", no display" : ", offscreen"));
+            const ProgramResult run = RunWizard(c.arguments, environment);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "ZendraDUZozova: " + c.error +
+                                   "\nRun 'ZendraDUZozova --help' for more information.\n");
+        }
     }
+    // Qt's own options are no wrong command line: without a display, that is what is said.
+    const ProgramResult run = RunWizard({"-platform", "xcb", "-reverse", "wc"}, {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "ZendraDUZozova: there is no graphical display (DISPLAY is not set); "
+              "zendra-cvs works in a terminal.\n");
 }
 
 }  // namespace

@@ -103,8 +103,9 @@ TEST(FrontendBinary, BindsThePluginLibraryAtLoadTime) {
         EXPECT_TRUE(hasWord(valuesOf(entries, "FLAGS"), "BIND_NOW"));
         EXPECT_TRUE(hasWord(valuesOf(entries, "FLAGS_1"), "NOW"));
         // RUNPATH, unlike RPATH, lets LD_LIBRARY_PATH take precedence.
-        EXPECT_EQ(valuesOf(entries, "RUNPATH"),
-                  std::vector<std::string>{std::string("$ORIGIN/") + ZENDRA_PLUGIN_DIR_FROM_BIN});
+        EXPECT_EQ(
+            valuesOf(entries, "RUNPATH"),
+            std::vector<std::string>{std::string("$ORIGIN/") + ZENDRA_PLUGIN_DIR_FROM_FRONTEND});
         EXPECT_TRUE(valuesOf(entries, "RPATH").empty());
     }
 }
@@ -151,9 +152,12 @@ TEST(FrontendInstall, InstalledTreeIsCompleteAndFindsItsLibrary) {
     const fs::path root = prefix.path();
 
     const fs::path library = root / ZENDRA_PLUGIN_DIR / "libZendraVAVUVI.so";
-    ASSERT_TRUE(fs::is_regular_file(root / "bin" / "frontend"));
+    // In the package's own folder under libexec, not among the commands of bin/.
+    const fs::path frontend = root / ZENDRA_FRONTEND_DIR / "frontend";
+    ASSERT_TRUE(fs::is_regular_file(frontend));
+    EXPECT_FALSE(fs::exists(root / "bin" / "frontend"));
     ASSERT_TRUE(fs::is_regular_file(library));
-    const fs::path found = resolvedPlugin((root / "bin" / "frontend").string());
+    const fs::path found = resolvedPlugin(frontend.string());
     ASSERT_FALSE(found.empty());
     EXPECT_TRUE(fs::equivalent(found, library)) << found;
 
@@ -161,7 +165,8 @@ TEST(FrontendInstall, InstalledTreeIsCompleteAndFindsItsLibrary) {
         DesktopEntry((root / "share" / "applications" / "org.zendra.frontend.desktop").string());
     EXPECT_EQ(entry.count("Type") ? entry.at("Type") : "", "Application");
     EXPECT_EQ(entry.count("Comment") ? entry.at("Comment") : "", "Plug-in configuration UI agent");
-    EXPECT_EQ(entry.count("Exec") ? entry.at("Exec") : "", "frontend");
+    // The program by its full path under the prefix it was installed to.
+    EXPECT_EQ(entry.count("Exec") ? entry.at("Exec") : "", frontend.string());
     EXPECT_FALSE(entry.count("Name") ? entry.at("Name").empty() : true);
     ASSERT_TRUE(entry.count("Icon"));
     for (const unsigned size : {256u, 48u, 32u, 16u}) {

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace zendra::test {
 namespace {
 
-// Which executable goes into bin/ and which library into lib/.
+// Which executable goes into frontend's folder and which library into its own.
 enum class Program { Frontend, Probe };
 enum class Library { None, Entry, NoEntry, Real };
 
@@ -46,16 +46,16 @@ std::string libraryPath(Library library) {
     return {};
 }
 
-// One installation-like tree: bin/frontend, libZendraVAVUVI.so in its folder
-// (lib/zendra-cvs-tools, as installed), an empty home and working folder, and
-// files for output and marks.
+// One installation-like tree: frontend in its folder under libexec,
+// libZendraVAVUVI.so in its own (lib/zendra-cvs-tools), as installed, an
+// empty home and working folder, and files for output and marks.
 class Installation {
 public:
     Installation(Program program, Library library) {
         const fs::path libraryDir =
-            (root() / "bin" / ZENDRA_PLUGIN_DIR_FROM_BIN).lexically_normal();
-        for (const fs::path& dir :
-             {root() / "bin", libraryDir, root() / "home", root() / "work", root() / "out"}) {
+            (root() / ZENDRA_FRONTEND_DIR / ZENDRA_PLUGIN_DIR_FROM_FRONTEND).lexically_normal();
+        for (const fs::path& dir : {root() / ZENDRA_FRONTEND_DIR, libraryDir, root() / "home",
+                                    root() / "work", root() / "out"}) {
             fs::create_directories(dir);
         }
         fs::copy_file(programPath(program), frontend());
@@ -65,7 +65,7 @@ public:
     }
 
     fs::path root() const { return temp_.path(); }
-    std::string frontend() const { return (root() / "bin" / "frontend").string(); }
+    std::string frontend() const { return (root() / ZENDRA_FRONTEND_DIR / "frontend").string(); }
     std::string file(const std::string& name) const { return (root() / "out" / name).string(); }
 
     // An environment with nothing inherited: no LD_LIBRARY_PATH, no display; Qt's offscreen
@@ -211,7 +211,7 @@ TEST(FrontendRun, HelpAndVersionPrintAndEndWithoutCallingThePluginNorNeedingADis
 TEST(FrontendRun, WithoutADisplayItSaysSoInsteadOfCallingThePlugin) {
     const std::string line =
         "frontend: there is no graphical display (DISPLAY and WAYLAND_DISPLAY are not set); "
-        "zendra-cvs works in a terminal.\n";
+        "the plug-in's settings open in a graphical session only.\n";
     Installation install(Program::Frontend, Library::Entry);
     const std::string log = install.file("calls.log");
     const Outcome outcome =
@@ -230,7 +230,8 @@ TEST(FrontendRun, WithoutADisplayItSaysSoInsteadOfCallingThePlugin) {
     EXPECT_EQ(stale.out, "");
     EXPECT_TRUE(
         stale.err.ends_with("frontend: there is no graphical display (could not connect "
-                            "to display :65001); zendra-cvs works in a terminal.\n"))
+                            "to display :65001); the plug-in's settings open in a graphical "
+                            "session only.\n"))
         << stale.err;
 }
 

@@ -28,17 +28,23 @@ enum class Start {
 };
 
 struct Program {
-    std::string name;  // in bin/, with its man page in man1/
+    std::string name;  // with its man page in man1/
+    std::string dir;   // where it lies under the prefix
     Start start;
     std::vector<std::string> arguments;
     std::string expected;
 };
 
-// Every program the package puts in bin/. A new program is one more line here.
+// Every program the package installs: the commands in bin/, frontend in the package's own
+// folder under libexec. A new program is one more line here.
 const std::vector<Program> kPrograms = {
-    {"ZendraDUZozova", Start::Window, {}, "ZendraDUZozova"},
-    {"frontend", Start::ReturningPlugin, {}, ""},
-    {"zendra-cvs", Start::Prints, {"--version"}, "zendra-cvs " + std::string(kVersion) + "\n"},
+    {"ZendraDUZozova", ZENDRA_INSTALL_BINDIR, Start::Window, {}, "ZendraDUZozova"},
+    {"frontend", ZENDRA_FRONTEND_DIR, Start::ReturningPlugin, {}, ""},
+    {"zendra-cvs",
+     ZENDRA_INSTALL_BINDIR,
+     Start::Prints,
+     {"--version"},
+     "zendra-cvs " + std::string(kVersion) + "\n"},
 };
 
 // The desktop file ids, each naming its entry, its icons and, for the wizard, its metainfo.
@@ -49,10 +55,10 @@ const std::string kPackage = "zendra-cvs-tools";
 // The files an installation holds, relative to its prefix. `cmake --install` writes man pages
 // as they are; the package has them compressed and adds Debian's changelog.
 std::set<std::string> ExpectedFiles(bool packaged) {
-    const std::string bin = ZENDRA_INSTALL_BINDIR, data = ZENDRA_INSTALL_DATADIR;
+    const std::string data = ZENDRA_INSTALL_DATADIR;
     std::set<std::string> files;
     for (const Program& program : kPrograms) {
-        files.insert(bin + "/" + program.name);
+        files.insert(program.dir + "/" + program.name);
         files.insert(std::string(ZENDRA_INSTALL_MANDIR) + "/man1/" + program.name + ".1" +
                      (packaged ? ".gz" : ""));
     }
@@ -65,6 +71,10 @@ std::set<std::string> ExpectedFiles(bool packaged) {
         files.insert(data + "/icons/hicolor/scalable/apps/" + id + ".svg");
     }
     files.insert(data + "/metainfo/" + kWizardId + ".metainfo.xml");
+    // zendra-cvs's completions, where bash, zsh and fish look for them.
+    files.insert(data + "/bash-completion/completions/zendra-cvs");
+    files.insert(data + "/zsh/vendor-completions/_zendra-cvs");
+    files.insert(data + "/fish/vendor_completions.d/zendra-cvs.fish");
     files.insert(data + "/doc/" + kPackage + "/copyright");
     if (packaged) {
         files.insert(data + "/doc/" + kPackage + "/changelog.Debian.gz");
@@ -143,7 +153,8 @@ protected:
             return;
         }
         // A package older than a program the build made is not the package of this build.
-        std::vector<fs::path> built = {ZENDRA_WIZARD_PATH, ZENDRA_REAL_PLUGIN_PATH};
+        std::vector<fs::path> built = {ZENDRA_WIZARD_PATH, ZENDRA_REAL_PLUGIN_PATH,
+                                       ZENDRA_FRONTEND_PATH};
         for (const auto& entry : fs::directory_iterator(ZENDRA_BUILD_BINDIR)) {
             built.push_back(entry.path());
         }
@@ -172,13 +183,19 @@ protected:
     static fs::path Root() { return unpacked_->path(); }
     static fs::path Usr() { return Root() / "usr"; }
     static fs::path Installed(const std::string& name) {
+        for (const Program& program : kPrograms) {
+            if (program.name == name) {
+                return Usr() / program.dir / name;
+            }
+        }
         return Usr() / ZENDRA_INSTALL_BINDIR / name;
     }
     static fs::path Applications() { return Usr() / ZENDRA_INSTALL_DATADIR / "applications"; }
-    // The program an entry starts: the first word of its Exec, field codes (%f) after it.
+    // The program an entry starts: the first word of its Exec, field codes (%f) after it; a
+    // command of bin/, or a full path.
     static fs::path Starts(const std::map<std::string, std::string>& entry) {
-        const std::string& exec = entry.at("Exec");
-        return Installed(exec.substr(0, exec.find(' ')));
+        const std::string exec = entry.at("Exec").substr(0, entry.at("Exec").find(' '));
+        return exec.front() == '/' ? Root() / exec.substr(1) : Usr() / ZENDRA_INSTALL_BINDIR / exec;
     }
 
     static std::string Field(const std::string& name) {
@@ -230,7 +247,9 @@ TEST_F(Deb, HoldsTheFilesOfTheInstallationAndNothingElse) {
         std::smatch match;
         if (std::regex_match(row, match, line)) {
             listed.insert(match[2]);
-            const bool program = match[2].str().find("/bin/") != std::string::npos;
+            const bool program = std::any_of(kPrograms.begin(), kPrograms.end(), [&](auto& p) {
+                return match[2].str() == "usr/" + p.dir + "/" + p.name;
+            });
             EXPECT_EQ(match[1].str(), program ? "-rwxr-xr-x" : "-rw-r--r--") << row;
         } else {
             EXPECT_EQ(row.front(), 'd') << "not root's, or not a plain file: " << row;
@@ -295,8 +314,13 @@ TEST_F(Deb, EntriesNameInstalledProgramsAndIconsAndTheMetainfoThePublishedScreen
         const auto entry = DesktopEntry((Applications() / (id + ".desktop")).string());
         ASSERT_TRUE(entry.count("Exec") && entry.count("Icon") && entry.count("StartupWMClass"));
         EXPECT_TRUE(fs::is_regular_file(Starts(entry)));
-        // A file manager can open a checkout with the wizard: it is passed the folder.
-        EXPECT_EQ(entry.at("Exec"), id == kWizardId ? "ZendraDUZozova %f" : "frontend");
+        // A file manager can open a checkout with the wizard: it is passed the folder, and
+        // offers it for folders. frontend is named by its full path: it is no command of bin/.
+        EXPECT_EQ(entry.at("Exec"), id == kWizardId
+                                        ? "ZendraDUZozova %f"
+                                        : "/usr/" + std::string(ZENDRA_FRONTEND_DIR) + "/frontend");
+        EXPECT_EQ(entry.count("MimeType") ? entry.at("MimeType") : "",
+                  id == kWizardId ? "inode/directory;" : "");
         EXPECT_EQ(entry.at("Icon"), id);
         const fs::path icons = Usr() / ZENDRA_INSTALL_DATADIR / "icons" / "hicolor";
         for (const unsigned size : {16u, 32u, 48u, 256u}) {
@@ -437,7 +461,7 @@ TEST(Install, PrefixAndDestdirLayOutTheWholeTree) {
     EXPECT_EQ(FilesUnder(prefix), ExpectedFiles(false));
 
     const std::string listing =
-        Capture("/usr/bin/ldd", {(prefix / ZENDRA_INSTALL_BINDIR / "frontend").string()});
+        Capture("/usr/bin/ldd", {(prefix / ZENDRA_FRONTEND_DIR / "frontend").string()});
     std::smatch match;
     ASSERT_TRUE(std::regex_search(listing, match, std::regex(R"(libZendraVAVUVI\.so => (\S+))")))
         << listing;

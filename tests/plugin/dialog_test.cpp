@@ -121,7 +121,7 @@ TEST_F(ConfigDialog, OkRefusesInvalidValuesAndStoresNothing) {
         {QStringLiteral("cvs"), QString(), "not a full path"},
         {folder, QString(), "is a folder"},
         {folder + QStringLiteral("/missing"), QString(), "does not exist"},
-        {cvs_, QStringLiteral("relative"), "neither an absolute path"},
+        {cvs_, QStringLiteral("relative"), "the repository path is not absolute"},
         {cvs_, QStringLiteral(":pserver:user:pw@host:/cvs"), "password"},
     };
     for (const Case& c : cases) {

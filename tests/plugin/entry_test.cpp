@@ -108,7 +108,7 @@ TEST_F(PluginEntry, ExplainsAnInvalidValueInAMessageBoxAndStoresNothingUntilFixe
         },
     };
     EXPECT_EQ(ZendraSccProperties(), 1);
-    EXPECT_TRUE(message.contains(QStringLiteral("\"bogus\" is not a CVS access method")))
+    EXPECT_TRUE(message.contains(QStringLiteral("the method is none of those cvs knows")))
         << message.toStdString();
     EXPECT_EQ(storedWhileWarning, before);
     EXPECT_NE(ReadFile(settingsFile()).find("root=/srv/cvs"), std::string::npos);

@@ -80,37 +80,55 @@ TEST(CvsRootCheck, RefusesMalformedRootsWithAReason) {
         const char* root;
         const char* reason;
     };
+    // The words of the wizard and zendra-cvs for a new root, "" for a stored password.
     const Case cases[] = {
-        {"cvsroot", "neither an absolute path nor a remote repository"},
-        {"foo bar", "neither an absolute path nor a remote repository"},
-        {"relative/path", "neither an absolute path nor a remote repository"},
-        {":pserver:ho st:/x", "not a valid host name"},
-        {":pserver", "not closed"},
-        {":bogus:host:/x", "\"bogus\" is not a CVS access method"},
-        {"::host:/x", "\"\" is not a CVS access method"},
-        {":local:relative", "must be an absolute path"},
-        {":fork:", "must be an absolute path"},
-        {":pserver:user:secret@host:/x", "password"},
-        {":pserver:a@b@host:/x", "not a valid host name"},
-        {":gserver:host_name:/cvs", "not a valid host name"},
-        {":ext:user:pw@host:/x", "password"},
-        {":ext:host:2401/x", "take a port"},
-        {":pserver;bogus=1:host:/x", "option after the access method"},
-        {":ext;proxy=p:host:/x", "option after the access method"},
-        {":pserver:user@:/x", "names no host"},
-        {":pserver:host", "must be absolute"},
-        {":pserver:bad!host:/x", "not a valid host name"},
-        {":pserver:host:cvsroot", "must be absolute"},
-        {":pserver:host:99999/x", "not a valid port"},
-        {":pserver:host:0/x", "not a valid port"},
-        {":ext:host:abc/x", "not a valid port"},
-        {"host:relative", "must be absolute"},
+        {"cvsroot", "the repository path is not absolute"},
+        {"foo bar", "the repository path is not absolute"},
+        {"relative/path", "the repository path is not absolute"},
+        {":pserver:ho st:/x", "the host is not a host name"},
+        {":pserver", "no ':' closes the method"},
+        {":bogus:host:/x", "the method is none of those cvs knows"},
+        {"::host:/x", "the method is none of those cvs knows"},
+        {":local:relative", "the repository path is not absolute"},
+        {":fork:", "the repository path is missing"},
+        {":pserver:a@b@host:/x", "the host is not a host name"},
+        {":gserver:host_name:/cvs", "the host is not a host name"},
+        {":pserver:user:secret@host:/x", ""},  // parsed, but holds a password
+        {":ext:user:pw@host:/x", "only pserver takes a password"},
+        {":ext:host:2401/x", "only pserver, gserver, kserver and extssh take a port"},
+        {":pserver;bogus=1:host:/x",
+         "an option of the method is unknown, has no value or a wrong one, or does not fit the "
+         "method"},
+        {":ext;proxy=p:host:/x",
+         "an option of the method is unknown, has no value or a wrong one, or does not fit the "
+         "method"},
+        {":pserver:user@:/x", "the host is missing"},
+        {":pserver:host", "the repository path is missing"},
+        {":pserver:bad!host:/x", "the host is not a host name"},
+        {":pserver:host:cvsroot", "the repository path is missing"},
+        {":pserver:host:99999/x", "the port is not a number from 1 to 65535"},
+        {":pserver:host:0/x", "the port is not a number from 1 to 65535"},
+        {":ext:host:abc/x", "the port is not a number from 1 to 65535"},
+        {"host:relative", "the repository path is not absolute"},
     };
+    const QString forms = QStringLiteral(
+        "A CVSROOT takes one of these forms:\n"
+        "  :method[;option=value...]:[[user][:password]@]host[:[port]]/path\n"
+        "      (method pserver, gserver, kserver, ext, extssh or server)\n"
+        "  [user@]host:/path\n"
+        "  :local:/path or :fork:/path\n"
+        "  /path");
     for (const Case& c : cases) {
         const auto problem = checkCvsRoot(QString::fromUtf8(c.root));
         ASSERT_TRUE(problem.has_value()) << c.root;
-        EXPECT_TRUE(problem->contains(QString::fromUtf8(c.reason)))
-            << c.root << ": " << problem->toStdString();
+        // What is wrong, then the forms, each on a line of its own.
+        const QString expected =
+            *c.reason ? QStringLiteral("The default CVSROOT cannot be used by cvs: ") +
+                            QString::fromUtf8(c.reason) + QStringLiteral(".\n\n") + forms
+                      : QStringLiteral(
+                            "The default CVSROOT cannot hold a password: \"cvs "
+                            "login\" keeps it for you.");
+        EXPECT_EQ(*problem, expected) << c.root;
     }
 }
 

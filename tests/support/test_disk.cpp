@@ -22,6 +22,10 @@ public:
         m_disk.Before("read", m_path);
         return real().ReadFirstLine(limit, line, cut);
     }
+    std::error_code ReadAll(size_t limit, std::string& bytes, bool& cut) override {
+        m_disk.Before("read", m_path);
+        return real().ReadAll(limit, bytes, cut);
+    }
     bool IsReadOnly() override { return m_disk.forceReadOnly.count(m_path) || real().IsReadOnly(); }
     std::error_code MakeWritable() override {
         if (std::error_code error = Fails("make writable", m_disk.failMakeWritable)) return error;

@@ -63,6 +63,13 @@ public:
             },
             limit, line, cut);
     }
+    std::error_code ReadAll(size_t limit, std::string& bytes, bool& cut) override {
+        const std::lock_guard lock(m_disk.mutex);
+        Call("read");
+        bytes = m_node->bytes.substr(0, limit);
+        cut = m_node->bytes.size() > limit;
+        return {};
+    }
     bool IsReadOnly() override {
         const std::lock_guard lock(m_disk.mutex);
         return m_node->readOnly;

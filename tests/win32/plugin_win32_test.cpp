@@ -130,10 +130,11 @@ TEST_F(PluginDialog, RefusalsTellWhatIsWrongAndStoreNothing) {
         {dir_ / "missing.exe", "", "does not exist", IDC_PROGRAM},
         {dir_ / "bin", "", "is a folder, not the cvs program", IDC_PROGRAM},
         {dir_ / "notes.txt", "", "is not an executable program", IDC_PROGRAM},
-        {cvs_, "foo bar", "neither an absolute path nor a remote repository", IDC_ROOT},
-        {cvs_, ":bogus:host:/x", "\"bogus\" is not a CVS access method", IDC_ROOT},
-        {cvs_, ":pserver:user:secret@host:/x", "Do not put a password", IDC_ROOT},
-        {cvs_, ":pserver:host:99999/x", "not a valid port", IDC_ROOT},
+        {cvs_, "foo bar", "cannot be used by cvs: the repository path", IDC_ROOT},
+        {cvs_, ":bogus:host:/x", "cannot be used by cvs: the method is none of those cvs knows",
+         IDC_ROOT},
+        {cvs_, ":pserver:user:secret@host:/x", "cannot hold a password", IDC_ROOT},
+        {cvs_, ":pserver:host:99999/x", "the port is not a number from 1 to 65535", IDC_ROOT},
     };
     // All in one showing of the dialog: each refusal leaves it open for the next.
     struct Seen {

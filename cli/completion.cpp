@@ -1,0 +1,324 @@
+#include "completion.h"
+
+#include <CLI/CLI.hpp>
+
+#include <vector>
+
+namespace zendra::cli {
+namespace {
+
+// What a word of the command line is completed with.
+enum class Value {
+    kNone,    // nothing: a root, a number
+    kFile,    // a file name (FILE)
+    kFolder,  // a folder name (DIR)
+};
+
+Value ValueOf(const std::string& typeName) {
+    if (typeName == "FILE") return Value::kFile;
+    if (typeName == "DIR") return Value::kFolder;
+    return Value::kNone;
+}
+
+struct OptionWords {
+    std::vector<std::string> shortNames, longNames;  // "-n", "--dry-run"
+    bool takesValue = false;
+    std::string typeName;  // what the value is called: FILE, N
+    Value value = Value::kNone;
+    std::string description;
+};
+
+struct CommandWords {
+    std::string name;  // empty for the program itself
+    std::string description;
+    std::vector<OptionWords> options;
+    std::vector<Value> positionals;  // in their order
+};
+
+// The first sentence of a description, on one line.
+std::string Short(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    const size_t stop = text.find(". ");
+    if (stop != std::string::npos) text.resize(stop);
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+CommandWords Read(const CLI::App& app, const std::string& name) {
+    CommandWords command{name, Short(app.get_description()), {}, {}};
+    for (const CLI::Option* option : app.get_options()) {
+        if (!option->nonpositional()) {
+            command.positionals.push_back(ValueOf(option->get_name()));
+            continue;
+        }
+        OptionWords words;
+        for (const std::string& s : option->get_snames())
+            words.shortNames.push_back("-" + s);
+        for (const std::string& l : option->get_lnames())
+            words.longNames.push_back("--" + l);
+        words.takesValue = option->get_expected_max() > 0;
+        words.typeName = option->get_type_name();
+        words.value = words.takesValue ? ValueOf(words.typeName) : Value::kNone;
+        words.description = Short(option->get_description());
+        command.options.push_back(std::move(words));
+    }
+    return command;
+}
+
+std::vector<CommandWords> ReadAll(const CLI::App& app) {
+    std::vector<CommandWords> commands = {Read(app, "")};
+    for (const CLI::App* sub : app.get_subcommands({}))
+        commands.push_back(Read(*sub, sub->get_name()));
+    return commands;
+}
+
+std::string Join(const std::vector<std::string>& words) {
+    std::string joined;
+    for (const std::string& word : words)
+        joined += (joined.empty() ? "" : " ") + word;
+    return joined;
+}
+
+std::vector<std::string> AllNames(const OptionWords& option) {
+    std::vector<std::string> names = option.shortNames;
+    names.insert(names.end(), option.longNames.begin(), option.longNames.end());
+    return names;
+}
+
+// Text in single quotes for a POSIX shell.
+std::string Quoted(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+std::string Bash(const std::vector<CommandWords>& commands) {
+    std::string out =
+        "# bash completion for zendra-cvs, made from its option table by\n"
+        "# zendra-cvs --print-completion bash\n"
+        "_zendra_cvs() {\n"
+        "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+        "    local command='' at=0 i\n"
+        "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+        "        case ${COMP_WORDS[i]} in\n"
+        "        -*) ;;\n"
+        "        *) command=${COMP_WORDS[i]} at=$i; break ;;\n"
+        "        esac\n"
+        "    done\n"
+        "    local options='' files='' folders='' valued='' positionals=''\n"
+        "    case $command in\n";
+    std::vector<std::string> names;
+    for (const CommandWords& command : commands) {
+        if (!command.name.empty()) names.push_back(command.name);
+    }
+    for (const CommandWords& command : commands) {
+        std::vector<std::string> options, files, folders, valued, positionals;
+        for (const OptionWords& option : command.options) {
+            for (const std::string& name : AllNames(option)) {
+                options.push_back(name);
+                if (option.takesValue) valued.push_back(name);
+                if (option.value == Value::kFile) files.push_back(name);
+                if (option.value == Value::kFolder) folders.push_back(name);
+            }
+        }
+        for (const Value value : command.positionals)
+            positionals.push_back(value == Value::kFolder ? "folder"
+                                  : value == Value::kFile ? "file"
+                                                          : "word");
+        out += "    " + (command.name.empty() ? std::string("''") : command.name) + ")\n";
+        out += "        options=" + Quoted(Join(options)) + "\n";
+        if (command.name.empty()) {
+            out += "        if [[ $cur != -* ]]; then\n";
+            out +=
+                "            COMPREPLY=($(compgen -W " + Quoted(Join(names)) + " -- \"$cur\"))\n";
+            out += "            return\n";
+            out += "        fi\n";
+        }
+        out += "        files=" + Quoted(Join(files)) + " folders=" + Quoted(Join(folders)) +
+               " valued=" + Quoted(Join(valued)) + "\n";
+        out += "        positionals=" + Quoted(Join(positionals)) + "\n";
+        out += "        ;;\n";
+    }
+    out +=
+        "    *) return ;;\n"
+        "    esac\n"
+        "    # The value of an option.\n"
+        "    if [[ \" $valued \" == *\" $prev \"* ]]; then\n"
+        "        if [[ \" $files \" == *\" $prev \"* ]]; then\n"
+        "            compopt -o filenames 2>/dev/null\n"
+        "            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+        "        elif [[ \" $folders \" == *\" $prev \"* ]]; then\n"
+        "            compopt -o filenames 2>/dev/null\n"
+        "            mapfile -t COMPREPLY < <(compgen -d -- \"$cur\")\n"
+        "        else\n"
+        "            COMPREPLY=()\n"
+        "        fi\n"
+        "        return\n"
+        "    fi\n"
+        "    if [[ $cur == -* ]]; then\n"
+        "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+        "        return\n"
+        "    fi\n"
+        "    # Which argument this word is: the words before it that are neither options nor\n"
+        "    # their values.\n"
+        "    local count=0\n"
+        "    for ((i = at + 1; i < COMP_CWORD; i++)); do\n"
+        "        case ${COMP_WORDS[i]} in\n"
+        "        -*) ;;\n"
+        "        *) [[ \" $valued \" == *\" ${COMP_WORDS[i-1]} \"* ]] || ((count++)) ;;\n"
+        "        esac\n"
+        "    done\n"
+        "    local kinds=($positionals)\n"
+        "    case ${kinds[count]} in\n"
+        "    folder)\n"
+        "        compopt -o filenames 2>/dev/null\n"
+        "        mapfile -t COMPREPLY < <(compgen -d -- \"$cur\") ;;\n"
+        "    file)\n"
+        "        compopt -o filenames 2>/dev/null\n"
+        "        mapfile -t COMPREPLY < <(compgen -f -- \"$cur\") ;;\n"
+        "    *) COMPREPLY=() ;;\n"
+        "    esac\n"
+        "}\n"
+        "complete -F _zendra_cvs zendra-cvs\n";
+    return out;
+}
+
+// A description for zsh's _arguments and _describe, inside single quotes: no brackets nor colons.
+std::string ZshText(std::string text) {
+    for (char& c : text) {
+        if (c == '[') c = '(';
+        if (c == ']') c = ')';
+        if (c == ':') c = ',';
+    }
+    // Inside single quotes, a quote is closed, escaped and opened again.
+    std::string quoted;
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted;
+}
+
+std::string ZshAction(Value value) {
+    switch (value) {
+        case Value::kFile:
+            return "_files";
+        case Value::kFolder:
+            return "_files -/";
+        case Value::kNone:
+            break;
+    }
+    return " ";
+}
+
+std::string ZshSpecs(const CommandWords& command, const std::string& indent) {
+    std::string out;
+    for (const OptionWords& option : command.options) {
+        const std::vector<std::string> names = AllNames(option);
+        std::string spec = "'";
+        if (names.size() > 1)
+            spec = "'(" + Join(names) + ")'{" + [&] {
+                std::string list;
+                for (const std::string& name : names)
+                    list += (list.empty() ? "" : ",") + name;
+                return list;
+            }() + "}'";
+        else
+            spec += names.front();
+        spec += "[" + ZshText(option.description) + "]";
+        if (option.takesValue)
+            spec += ":" + ZshText(option.typeName) + ":" + ZshAction(option.value);
+        out += indent + spec + "' \\\n";
+    }
+    int index = 1;
+    for (const Value value : command.positionals)
+        out += indent + "'" + std::to_string(index++) + ":argument:" + ZshAction(value) + "' \\\n";
+    return out;
+}
+
+std::string Zsh(const std::vector<CommandWords>& commands) {
+    std::string out =
+        "#compdef zendra-cvs\n"
+        "# zsh completion for zendra-cvs, made from its option table by\n"
+        "# zendra-cvs --print-completion zsh\n"
+        "_zendra-cvs() {\n"
+        "    local curcontext=$curcontext state line\n"
+        "    _arguments -C \\\n";
+    out += ZshSpecs(commands.front(), "        ");
+    out +=
+        "        '1:command:->command' \\\n"
+        "        '*::argument:->argument'\n"
+        "    case $state in\n"
+        "    command)\n"
+        "        local -a commands=(\n";
+    for (size_t i = 1; i < commands.size(); ++i)
+        out += "            '" + commands[i].name + ":" + ZshText(commands[i].description) + "'\n";
+    out +=
+        "        )\n"
+        "        _describe command commands ;;\n"
+        "    argument)\n"
+        "        case $line[1] in\n";
+    for (size_t i = 1; i < commands.size(); ++i) {
+        out += "        " + commands[i].name + ")\n            _arguments \\\n";
+        out += ZshSpecs(commands[i], "                ");
+        out += "                ;;\n";
+    }
+    out +=
+        "        esac ;;\n"
+        "    esac\n"
+        "}\n"
+        "_zendra-cvs \"$@\"\n";
+    return out;
+}
+
+std::string Fish(const std::vector<CommandWords>& commands) {
+    std::string out =
+        "# fish completion for zendra-cvs, made from its option table by\n"
+        "# zendra-cvs --print-completion fish\n"
+        "complete -c zendra-cvs -f\n";
+    std::vector<std::string> names;
+    for (size_t i = 1; i < commands.size(); ++i)
+        names.push_back(commands[i].name);
+    for (const CommandWords& command : commands) {
+        const std::string when =
+            command.name.empty() ? "-n __fish_use_subcommand"
+                                 : "-n " + Quoted("__fish_seen_subcommand_from " + command.name);
+        if (!command.name.empty())
+            out += "complete -c zendra-cvs -n __fish_use_subcommand -a " + command.name + " -d " +
+                   Quoted(command.description) + "\n";
+        for (const OptionWords& option : command.options) {
+            std::string line = "complete -c zendra-cvs " + when;
+            for (const std::string& name : option.shortNames)
+                line += " -s " + name.substr(1);
+            for (const std::string& name : option.longNames)
+                line += " -l " + name.substr(2);
+            if (option.value == Value::kFile) line += " -r -F";
+            if (option.value == Value::kFolder) line += " -x -a '(__fish_complete_directories)'";
+            if (option.value == Value::kNone && option.takesValue) line += " -x";
+            out += line + " -d " + Quoted(option.description) + "\n";
+        }
+        for (const Value value : command.positionals) {
+            if (value == Value::kFolder)
+                out += "complete -c zendra-cvs " + when + " -a '(__fish_complete_directories)'\n";
+            if (value == Value::kFile) out += "complete -c zendra-cvs " + when + " -F\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string CompletionScript(const CLI::App& app, std::string_view shell) {
+    const std::vector<CommandWords> commands = ReadAll(app);
+    if (shell == "bash") return Bash(commands);
+    if (shell == "zsh") return Zsh(commands);
+    if (shell == "fish") return Fish(commands);
+    return {};
+}
+
+}  // namespace zendra::cli
