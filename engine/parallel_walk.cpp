@@ -59,7 +59,7 @@ constexpr size_t kWindowTold = 64;
 constexpr double kWorthAdding = 1.15;
 constexpr double kWorthKeeping = 0.9;
 // The most windows between two trials, after trials that did not pay.
-constexpr int kLongestWait = 64;
+constexpr int kLongestWait = 256;
 
 struct Node;
 
@@ -385,8 +385,7 @@ void Pool::Pace(std::unique_lock<std::mutex>& lock) {
     const bool first = !m_tried && m_folderSeconds >= kSlowFolderSeconds;
     if (!first && (length < kWindow || (m_told < kWindowTold && length < kLongestWindow))) return;
     m_tried = true;
-    const double pace =
-        static_cast<double>(m_told) / std::chrono::duration<double>(length).count();
+    const double pace = static_cast<double>(m_told) / std::chrono::duration<double>(length).count();
     m_told = 0;
     m_windowStart = now;
     if (m_trying) {
