@@ -252,10 +252,10 @@ void Pool::Take(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling,
         bool ended = true;
         const auto start = Clock::now();
         try {
+            children.reserve(kStepEntries);
             ended = Step(node, children, telling);
         } catch (const std::bad_alloc&) {
             // Nothing more is started; what was found is told, and the failure at the end.
-            node.out.clear();
             lock.lock();
             m_failure = std::make_error_code(std::errc::not_enough_memory);
             m_stop = true;
@@ -316,11 +316,12 @@ bool Pool::Step(Node& node, std::vector<Node*>& children, JobRun* telling) {
         child->name = std::move(entry.name);
         child->parent = node.folder;
         child->depth = node.depth + 1;
-        children.push_back(child.get());
+        Node* const found = child.get();
         Record record;
         record.kind = Record::Kind::kChild;
         record.child = std::move(child);
         records.push_back(std::move(record));
+        children.push_back(found);  // within the room reserved: never fails
     }
     return false;
 }
