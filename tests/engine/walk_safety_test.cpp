@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -76,6 +77,11 @@ std::vector<std::string> Temporaries(const std::string& root) {
             found.push_back(name);
     }
     return found;
+}
+
+// A folder for trees in memory where there is one.
+std::string InMemory() {
+    return std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "";
 }
 
 void WriteAt(int dirFd, const char* name, const std::string& bytes) {
@@ -180,7 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WalkRace, AFifoSwappedInForARootAtAnyInstantIsNeverOpened) {
     // A FIFO, hard-linked into the CVS folder, trades places with its Root again and again while
     // the root is changed; a writer waits to open the FIFO, which any reader would release.
-    TempDir dir, outside;
+    // In memory where there is such a folder: each change of root ends by making its writes
+    // durable, which on a busy disk takes long.
+    const TempDir dir(InMemory()), outside(InMemory());
     const std::string tree = dir / "tree", cvs = tree + "/a/CVS";
     const std::string fifo = outside / "fifo";
     WriteFile(tree + "/CVS/Root", kOld);
@@ -204,13 +212,20 @@ TEST(WalkRace, AFifoSwappedInForARootAtAnyInstantIsNeverOpened) {
         core.job.currentRoot = kOld;
         core.job.newRoot = kNew;
         long runs = 0, swaps = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (std::chrono::steady_clock::now() < end && !released) {
+        // A second and a half, and 20 runs at least on a slow machine, 20 seconds at most.
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::milliseconds(1500),
+                   last = start + std::chrono::seconds(20);
+        while (!released && (std::chrono::steady_clock::now() < end || runs < 20) &&
+               std::chrono::steady_clock::now() < last) {
             // The Root as it was, the FIFO beside it.
             unlink((cvs + "/Root").c_str());
             unlink((cvs + "/Swap").c_str());
             WriteFile(cvs + "/Root", kOld);
-            ASSERT_EQ(link(fifo.c_str(), (cvs + "/Swap").c_str()), 0);
+            if (link(fifo.c_str(), (cvs + "/Swap").c_str()) != 0) {
+                ADD_FAILURE() << "cannot link the FIFO: " << strerror(errno);
+                break;
+            }
             std::atomic<bool> stop{false};
             std::thread swapper([&] {
                 while (!stop) {
@@ -238,7 +253,7 @@ TEST(WalkRace, AFifoSwappedInForARootAtAnyInstantIsNeverOpened) {
 TEST(WalkRace, NoHandleOnAFileIsHeldWhenAnotherIsRenamedOverIt) {
     // Each Root, a read-only one, a Repository moved with its Root, and the chosen folder's own
     // Root, rewritten by rename: at each rename nothing of the process holds the old file.
-    TempDir dir;
+    const TempDir dir(InMemory());
     const std::string tree = dir / "tree";
     const std::string from = ":pserver:anon@old.example.org:/cvs";
     const std::string to = ":ext:me@new.example.org:/srv/cvs";
