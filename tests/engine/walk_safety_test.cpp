@@ -28,6 +28,12 @@ std::atomic<bool> g_watchRenames{false};
 std::atomic<int> g_renamesWatched{0};
 std::mutex g_heldLock;
 std::vector<std::string> g_heldAtRename;  // the names renamed over while a descriptor held them
+
+// The status of any descriptor of the process, asked of the system itself: one another thread
+// opens or closes meanwhile is no concern of a thread sanitizer's.
+int Stat(int fd, struct stat& st) {
+    return static_cast<int>(syscall(SYS_fstat, fd, &st));
+}
 }  // namespace
 
 extern "C" int renameat(int oldDirFd, const char* oldPath, int newDirFd, const char* newPath) {
@@ -38,7 +44,7 @@ extern "C" int renameat(int oldDirFd, const char* oldPath, int newDirFd, const c
             while (const dirent* entry = readdir(fds)) {
                 struct stat st {};
                 const int fd = atoi(entry->d_name);
-                if (entry->d_name[0] == '.' || fd == dirfd(fds) || fstat(fd, &st) != 0) continue;
+                if (entry->d_name[0] == '.' || fd == dirfd(fds) || Stat(fd, st) != 0) continue;
                 if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) {
                     std::lock_guard lock(g_heldLock);
                     g_heldAtRename.push_back(newPath);
