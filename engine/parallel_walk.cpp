@@ -129,6 +129,7 @@ public:
             m_quit = true;
         }
         m_work.notify_all();
+        m_parked.notify_all();
         for (std::thread& thread : m_threads)
             thread.join();
     }
@@ -190,15 +191,17 @@ private:
     std::vector<std::thread> m_threads;  // the telling thread's only
 
     std::mutex m_mutex;
-    std::condition_variable m_work;  // work to take, or a change of the threads at work, or the end
-    std::condition_variable m_done;  // the node the telling waits for has records or is done
+    std::condition_variable m_work;    // work to take, or the end: for the threads at work
+    std::condition_variable m_parked;  // more threads at work, or the end: for those given back
+    std::condition_variable m_done;    // the node the telling waits for has records or is done
     // The nodes queued or being walked, in the order of the walk: a node's subfolders come right
     // before it, as they come before the rest of its entries. The threads take the first they
     // may, and so go on in the order the telling goes.
     std::list<Node*> m_pending;
     size_t m_ahead = 0;                 // started and not yet told
     const Node* m_waitedFor = nullptr;  // the node the telling waits for
-    size_t m_idle = 0;                  // threads waiting for work
+    size_t m_idle = 0;                  // threads at work waiting for work
+    size_t m_queued = 0;                // nodes queued that no thread has taken
     size_t m_active = 0;                // threads beside the telling one that may work
     bool m_stop = false;
     bool m_quit = false;
@@ -221,8 +224,11 @@ void Pool::Work(size_t index) {
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_quit) return;
-        Node* node = index < m_active ? Takeable() : nullptr;
-        if (node) {
+        if (index >= m_active) {
+            m_parked.wait(lock);
+            continue;
+        }
+        if (Node* node = Takeable()) {
             Take(*node, lock, nullptr, index);
             continue;
         }
@@ -234,6 +240,7 @@ void Pool::Work(size_t index) {
 
 void Pool::Take(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling, size_t index) {
     if (node.state == Node::State::kQueued) {
+        --m_queued;
         if (m_stop) {
             // No folder is entered after a stop.
             m_pending.erase(node.at);
@@ -335,13 +342,16 @@ void Pool::HandOver(Node& node, std::vector<Node*>& children, bool ended) {
     node.out.clear();
     for (Node* child : children)
         child->at = m_pending.insert(node.at, child);
+    m_queued += children.size();
     if (ended) {
         node.state = Node::State::kDone;
         m_pending.erase(node.at);
         m_folderSeconds += (node.seconds - m_folderSeconds) / 8;
     }
     if (&node == m_waitedFor) m_done.notify_one();
-    if (!children.empty() && m_idle > 0) m_work.notify_one();
+    // A thread waiting for work is woken only when there is more than the telling may take
+    // itself next: not one wakening a folder.
+    if (!children.empty() && m_idle > 0 && m_queued > 1) m_work.notify_one();
 }
 
 void Pool::Turn(JobRun& run, std::unique_lock<std::mutex>* lock, bool waiting) {
@@ -375,7 +385,7 @@ void Pool::SetActive(size_t active, std::unique_lock<std::mutex>& lock) {
     }
     const bool more = active > m_active;
     m_active = active;
-    if (more) m_work.notify_all();
+    if (more) m_parked.notify_all();
 }
 
 void Pool::Pace(std::unique_lock<std::mutex>& lock) {
