@@ -504,7 +504,8 @@ void Pool::Tell(JobRun& run, Node& top) {
             }
         }
         ++m_told;
-        Turn(run, nullptr);
+        // The observer's turn after every line, as the walk one entry at a time gives it.
+        Turn(run, nullptr, true);
     }
 }
 
