@@ -109,7 +109,9 @@ class WalkRace : public ::testing::TestWithParam<RaceCase> {};
 
 TEST_P(WalkRace, AFolderSwappedForALinkAtAnyInstantIsNeverFollowed) {
     const RaceCase& c = GetParam();
-    TempDir dir, outside;
+    // The tree in memory where there is such a folder: each change of root ends by making its
+    // writes durable, which on a busy disk takes long.
+    const TempDir dir(InMemory()), outside;
     const std::string tree = dir / "tree";
     // Outside: what a followed link would reach, owned by root in a tree owned by someone else.
     for (int i = 0; i < 20; ++i)
@@ -156,8 +158,12 @@ TEST_P(WalkRace, AFolderSwappedForALinkAtAnyInstantIsNeverFollowed) {
         core.job.currentRoot = kOld;
         core.job.newRoot = kNew;
         long runs = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (std::chrono::steady_clock::now() < end) {
+        // A second and a half, and 20 runs at least on a slow machine, 20 seconds at most.
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::milliseconds(1500);
+        const auto last = start + std::chrono::seconds(20);
+        while ((std::chrono::steady_clock::now() < end || runs < 20) &&
+               std::chrono::steady_clock::now() < last) {
             // Put back, through the real folders' own descriptors, what the last run changed.
             for (int i = 0; i < 20; ++i)
                 WriteAt(aFd, (".#.t" + std::to_string(i)).c_str(), "x");
