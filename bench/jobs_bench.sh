@@ -11,7 +11,8 @@
 # entries, 80,000 folders, 40,000 Root files), a temporary file in one package of ten. Each
 # clean is preceded, untimed, by putting the temporary files back; the set-root runs go from
 # the old root to the new one and back, each timed. --tree-only makes the tree and stops;
-# --no-tree takes the tree already in FOLDER (one that delayfs mirrors, say).
+# --no-tree takes the tree already in FOLDER (one that delayfs mirrors, say). FUTEX_OPS (default
+# "clean set-root") names the operations whose futex calls are counted.
 set -euo pipefail
 runs=5 jobs=1,2,16 categories=100 make=1 only=0
 while [[ $# -gt 0 && $1 == --* ]]; do
@@ -78,15 +79,19 @@ for program in "$@"; do
         : > "$folder/t"
         for ((r = 0; r < runs; r++)); do restore; timed "$program" clean -j "$j" "$tree" >> "$folder/t"; done
         restore
-        f=$(futexes "$program" clean -n -j "$j" "$tree")
+        f=-
+        [[ " ${FUTEX_OPS:-clean set-root} " == *" clean "* ]] && f=$(futexes "$program" clean -n -j "$j" "$tree")
         printf "%-44s %-8s %3s %s %s\n" "$program" clean "$j" "$(stats < "$folder/t")" "$f"
         : > "$folder/t"
         for ((r = 0; r < runs; r++)); do
             timed "$program" set-root -j "$j" "$new" "$tree" >> "$folder/t"
             timed "$program" set-root -j "$j" "$old" "$tree" >> "$folder/t"
         done
-        f=$(futexes "$program" set-root -j "$j" "$new" "$tree")
-        "$program" set-root -j 1 "$old" "$tree" > /dev/null 2>&1 || true
+        f=-
+        if [[ " ${FUTEX_OPS:-clean set-root} " == *" set-root "* ]]; then
+            f=$(futexes "$program" set-root -j "$j" "$new" "$tree")
+            "$program" set-root -j 1 "$old" "$tree" > /dev/null 2>&1 || true
+        fi
         printf "%-44s %-8s %3s %s %s\n" "$program" set-root "$j" "$(stats < "$folder/t")" "$f"
     done
 done
