@@ -207,7 +207,14 @@ std::string Engine::FindBelow(const std::string& folder, std::string_view relati
         const std::string_view part = relative.substr(0, cut);
         relative = cut == std::string_view::npos ? std::string_view() : relative.substr(cut + 1);
         std::string real = parent ? FindIn(*parent, part) : std::string();
-        if (real.empty()) {
+        if (real.empty() && error) {
+            // Below a folder that is there but could not be opened (a link, say), nothing can be
+            // looked for: the name is spelled as CVS writes it, its first letter in upper case
+            // ("Root").
+            std::string candidates[3];
+            CandidateSpellings(part, candidates);
+            real = candidates[0];
+        } else if (real.empty()) {
             // Nothing further down can match either: keep the rest as given.
             parent.reset();
             real = part;

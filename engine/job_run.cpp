@@ -33,7 +33,8 @@ std::shared_ptr<Folder> WalkTree(JobRun& run, std::string path, Consumer& consum
         const std::string& at = walk->path();
         switch (entry.kind) {
             case Walk::Kind::kListError:
-                run.Error(at, entry.error);
+                // One removed while it was listed has nothing left to walk.
+                if (!IsNotFound(entry.error)) run.Error(at, entry.error);
                 break;
             case Walk::Kind::kFolder:
                 if (consumer.TakeFolder(*entry.folder, entry.name, at, entry.depth, run) ||

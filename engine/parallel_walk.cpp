@@ -1,22 +1,30 @@
-// The walk with many requests in flight: each folder is listed, and its files acted on, by one of
-// a pool of threads, many folders at a time; the thread that runs the job tells what they found
-// in the order a walk one entry at a time tells it.
+// The walk with many requests in flight: folders are listed, and their files acted on, by a pool
+// of threads, many folders at a time; the thread that runs the job tells what they found in the
+// order a walk one entry at a time tells it.
 //
-// A folder is a node. A thread takes the next node queued, opens its folder inside its parent's
-// open folder, reads its listing and hands every entry to the operation as the one-at-a-time walk
-// does, keeping what it tells as records; a subfolder becomes a node of its own, queued once the
-// listing is read, whose place among the records is kept. The telling thread goes down the nodes
-// in the order of the walk, telling a node once it is done: one no thread has taken yet it walks
-// itself; meanwhile its observer has a turn every kTurn, and whenever it waits. It works alone
-// as long as folders are walked fast (a file system in memory or in the cache); threads are added
-// while they are not (a disk, a network). After a stop no node is started: no folder is entered;
-// what a thread had begun is finished and told. How far the threads may run ahead of what is
-// told is capped, which caps the memory and the descriptors they hold.
+// A folder is a node. A node is walked in steps of a few entries, by whichever thread takes it;
+// what a step finds is kept as records and handed over at its end. A subfolder becomes a node of
+// its own, queued as the step that found it ends, whose place among the records is kept. The
+// telling thread goes down the nodes in the order of the walk and tells each record as soon as it
+// is handed over, so that what is told follows what is done step by step, however large a folder.
+// A node no thread has taken, or one waiting for room, the telling thread steps itself; when the
+// one it needs is being walked by another thread it steps another node meanwhile, and waits only
+// when there is none; its observer has a turn every kTurn, and whenever it waits.
+//
+// What is held is capped by the requests in flight: a node holds at most kHeldPerFolder records
+// not yet told (its walk waits for room beyond), and at most kAheadPerJob folders a request in
+// flight may be started before they are told. After a stop no node is started: no folder is
+// entered; what was begun is finished and told.
+//
+// The telling thread works alone to begin with. While folders take long to walk (a disk, a
+// network), threads are added, and kept only when they raise the pace at which entries are told;
+// those that do not pay are given back, and tried again later.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -33,11 +41,25 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kTurn = std::chrono::milliseconds(20);
 // How many folders, per request in flight, may be started before they are told.
 constexpr size_t kAheadPerJob = 8;
-// Folders that take a thread this long to walk, on average over the last few, show a disk or a
-// network that keeps it waiting: another thread is added, up to the requests in flight asked for.
-// On a file system in memory, where every request is served at once, more threads would only
-// contend, and the telling thread walks alone.
+// The entries a step lists, and the records after which it ends early, before it hands them over.
+constexpr size_t kStepEntries = 64;
+constexpr size_t kStepRecords = 32;
+// The records a folder may hold that are not yet told: its walk waits for room beyond.
+constexpr size_t kHeldPerFolder = 256;
+// Folders that take this long to walk, on average over the last few, show a disk or a network
+// that keeps a thread waiting: more threads are tried. On a file system in memory, where every
+// request is served at once, more threads would only contend.
 constexpr double kSlowFolderSeconds = 200e-6;
+// How long the pace is measured before and after threads are added or given back: at least
+// kWindow and kWindowTold entries and folders told, at most kLongestWindow; and how much it must
+// rise for added threads to be kept, or may fall for threads given back to stay so.
+constexpr auto kWindow = std::chrono::milliseconds(5);
+constexpr auto kLongestWindow = std::chrono::milliseconds(100);
+constexpr size_t kWindowTold = 64;
+constexpr double kWorthAdding = 1.15;
+constexpr double kWorthKeeping = 0.9;
+// The most windows between two trials, after trials that did not pay.
+constexpr int kLongestWait = 256;
 
 struct Node;
 
@@ -54,17 +76,25 @@ struct Record {
 };
 
 struct Node {
-    enum class State { kQueued, kStarted, kDone };
+    enum class State {
+        kQueued,   // no step taken
+        kWalking,  // a thread is taking a step
+        kPaused,   // between steps: any thread may take the next
+        kDone,     // its listing is over: what it holds is all it has
+    };
 
     std::string name;                // in its parent; the path for the top
-    Node* up = nullptr;              // the parent's node, told after it; null for the top
+    bool top = false;                // the top of the walk
     std::list<Node*>::iterator at;   // its place among the pending, while it is there
     std::shared_ptr<Folder> parent;  // the open folder it is opened in; null for the top
     std::shared_ptr<Folder> folder;  // once open
     size_t depth = 0;                // of the entries of its folder: 0 for the top's
-    std::vector<Record> records;
-    State state = State::kQueued;  // under the pool's lock
-    bool counted = false;          // it counts among those started ahead of the telling
+    bool entered = false;            // its first step was taken
+    double seconds = 0;              // spent walking it
+    std::vector<Record> out;         // found by the step under way, the walking thread's
+    std::vector<Record> ready;       // handed over, not yet taken by the telling: under lock
+    State state = State::kQueued;    // under the pool's lock
+    bool counted = false;            // it counts among those started ahead of the telling
 };
 
 // Keeps what an operation tells of the entries of the folder at path.
@@ -88,10 +118,10 @@ private:
 
 class Pool {
 public:
-    // The telling thread alone to begin with; threads are added, up to jobs in all, while
-    // folders keep them waiting.
     Pool(Consumer& consumer, int jobs)
-        : m_consumer(consumer), m_jobs(jobs), m_cap(kAheadPerJob * static_cast<size_t>(jobs)) {}
+        : m_consumer(consumer),
+          m_workers(static_cast<size_t>(jobs) - 1),
+          m_cap(kAheadPerJob * static_cast<size_t>(jobs)) {}
 
     ~Pool() {
         {
@@ -99,141 +129,187 @@ public:
             m_quit = true;
         }
         m_work.notify_all();
+        m_parked.notify_all();
         for (std::thread& thread : m_threads)
             thread.join();
     }
 
     void Queue(Node* node) {
-        {
-            std::lock_guard lock(m_mutex);
-            node->at = m_pending.insert(m_pending.end(), node);
-        }
-        m_work.notify_one();
+        std::lock_guard lock(m_mutex);
+        node->at = m_pending.insert(m_pending.end(), node);
     }
 
     // Tells node and everything below it, in order, through run.
     void Tell(JobRun& run, Node& top);
 
+    // What ended the walk early: a failure to allocate on the way. Read once the walk is told.
+    std::error_code failure() const { return m_failure; }
+
 private:
-    // The first pending node in the walk's order that no thread has taken; null when none is.
-    // Those taken and not yet done are few: one a thread at most.
-    Node* FirstQueued() {
+    struct Place {
+        std::unique_ptr<Node> own;  // null for the top
+        Node* node;
+        size_t pathSize;            // of the node's path, at the start of the path told
+        std::vector<Record> batch;  // taken from the node, being told
+        size_t next = 0;            // the next record of batch to tell
+    };
+
+    // The first pending node in the walk's order that a thread may take a step of: one queued,
+    // unless after a stop or too many are started ahead, or one paused with room to go on. Those
+    // before it are few: those started, a bounded number. Null when there is none.
+    Node* Takeable() {
         for (Node* node : m_pending) {
-            if (node->state == Node::State::kQueued) return node;
+            if (node->state == Node::State::kQueued && (m_stop || m_ahead < m_cap)) return node;
+            if (node->state == Node::State::kPaused && node->ready.size() < kHeldPerFolder)
+                return node;
         }
         return nullptr;
     }
 
-    // Adds a thread to the pool; the telling thread only does, and only without the lock.
-    void AddThread() {
-        try {
-            std::thread thread([this] { Work(); });
-            std::lock_guard lock(m_mutex);
-            m_threads.push_back(std::move(thread));
-        } catch (const std::system_error&) {
-            // Those there are do the work.
-            std::lock_guard lock(m_mutex);
-            m_threadsFailed = true;
-        }
-    }
-
-    void Work();
-    // Walks node, taken from the queue, under lock but for the walk itself. The telling thread
-    // gives its run, whose observer then has its turns meanwhile.
-    void Take(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling = nullptr);
-    void List(Node& node, std::vector<Node*>& children, JobRun* telling);
-    // Waits, under lock, for node to be done, the observer having its turns meanwhile.
-    void WaitFor(JobRun& run, Node& node, std::unique_lock<std::mutex>& lock);
+    void Work(size_t index);
+    // Takes node, under lock: walks it step after step (the telling thread one step only, a
+    // thread given back no further than its step), under lock but for the steps themselves.
+    // Returns with the lock held. index is the taking thread's among the pool's.
+    void Take(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling, size_t index = 0);
+    // One step of node, without the lock: the subfolders it found go to children. True when the
+    // node's listing is over.
+    bool Step(Node& node, std::vector<Node*>& children, JobRun* telling);
+    // Hands over, under lock, what a step of node found.
+    void HandOver(Node& node, std::vector<Node*>& children, bool ended);
+    // Fills place's batch from its node, under lock, stepping nodes or waiting meanwhile; false
+    // once the node is done and all it held is told.
+    bool Refill(JobRun& run, Place& place, std::unique_lock<std::mutex>& lock);
+    // Adds or gives back threads from what the pace of the telling was, under lock.
+    void Pace(std::unique_lock<std::mutex>& lock);
+    void SetActive(size_t active, std::unique_lock<std::mutex>& lock);
     // The observer's turn: when one is due, or whenever when the telling is waiting.
     void Turn(JobRun& run, std::unique_lock<std::mutex>* lock, bool waiting = false);
 
     Consumer& m_consumer;
-    const int m_jobs;
+    const size_t m_workers;  // the most threads beside the telling one
     const size_t m_cap;
-    std::vector<std::thread> m_threads;
+    std::vector<std::thread> m_threads;  // the telling thread's only
 
     std::mutex m_mutex;
-    std::condition_variable m_work;  // a node queued, room ahead, or the end
-    std::condition_variable m_done;  // a node done
-    // The folders queued or being walked, in the order of the walk: a folder walked gives its
-    // place to its subfolders, which come right where it was. The threads take the first queued,
-    // and so go on in the order the telling goes.
+    std::condition_variable m_work;    // work to take, or the end: for the threads at work
+    std::condition_variable m_parked;  // more threads at work, or the end: for those given back
+    std::condition_variable m_done;    // the node the telling waits for has records or is done
+    // The nodes queued or being walked, in the order of the walk: a node's subfolders come right
+    // before it, as they come before the rest of its entries. The threads take the first they
+    // may, and so go on in the order the telling goes.
     std::list<Node*> m_pending;
     size_t m_ahead = 0;                 // started and not yet told
-    const Node* m_waitedFor = nullptr;  // the node the telling waits for to be done
+    const Node* m_waitedFor = nullptr;  // the node the telling waits for
+    size_t m_idle = 0;                  // threads at work waiting for work
+    size_t m_queued = 0;                // nodes queued that no thread has taken
+    size_t m_active = 0;                // threads beside the telling one that may work
     bool m_stop = false;
     bool m_quit = false;
-    double m_folderSeconds = 0;    // how long a folder takes to walk, averaged over the last few
-    bool m_wantThread = false;     // folders keep their threads waiting: another would help
-    bool m_threadsFailed = false;  // no more threads can be had
+    std::error_code m_failure;
+    double m_folderSeconds = 0;  // how long a folder takes to walk, averaged over the last few
 
+    // The pace, the telling thread's own.
     Clock::time_point m_nextTurn = Clock::now() + kTurn;
+    Clock::time_point m_windowStart = Clock::now();
+    size_t m_told = 0;        // entries and folders told in the window
+    double m_paceBefore = 0;  // entries told a second before the trial under way
+    size_t m_activeBefore = 0;
+    bool m_trying = false;    // a trial of another number of threads is under way
+    bool m_tried = false;     // a trial was made
+    int m_windowsToWait = 0;  // before the next trial
+    int m_wait = 1;           // windows between trials, doubled after one that did not pay
 };
 
-void Pool::Work() {
+void Pool::Work(size_t index) {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        Node* node = nullptr;
-        m_work.wait(
-            lock, [&] { return m_quit || (m_ahead < m_cap && (node = FirstQueued()) != nullptr); });
         if (m_quit) return;
-        Take(*node, lock);
+        if (index >= m_active) {
+            m_parked.wait(lock);
+            continue;
+        }
+        if (Node* node = Takeable()) {
+            Take(*node, lock, nullptr, index);
+            continue;
+        }
+        ++m_idle;
+        m_work.wait(lock);
+        --m_idle;
     }
 }
 
-void Pool::Take(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling) {
-    if (m_stop) {
-        // No folder is entered after a stop.
-        m_pending.erase(node.at);
-        node.state = Node::State::kDone;
-        if (&node == m_waitedFor) m_done.notify_one();
-        return;
-    }
-    node.state = Node::State::kStarted;
-    node.counted = true;
-    ++m_ahead;
-    lock.unlock();
-    std::vector<Node*> children;
-    const auto start = Clock::now();
-    List(node, children, telling);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    lock.lock();
-    m_folderSeconds += (seconds - m_folderSeconds) / 8;
-    if (m_folderSeconds >= kSlowFolderSeconds && !m_threadsFailed &&
-        m_threads.size() + 1 < static_cast<size_t>(m_jobs))
-        m_wantThread = true;
-    node.state = Node::State::kDone;
-    for (Node* child : children)
-        child->at = m_pending.insert(node.at, child);
-    m_pending.erase(node.at);
-    if (&node == m_waitedFor) m_done.notify_one();
-    for (size_t i = 0; i < children.size() && i < m_threads.size(); ++i)
-        m_work.notify_one();
-}
-
-void Pool::List(Node& node, std::vector<Node*>& children, JobRun* telling) {
-    std::vector<Record>& records = node.records;
-    // The operation is handed paths from the folder's own name on (the top's whole path): all it
-    // does with a path is tell it and look at its last parts; the telling forms it in full.
-    std::string nodePath = node.up ? std::string(1, kPathSeparator) + node.name : node.name;
-    RecordTeller teller(records, nodePath);
-    if (!node.folder) {
-        Record entered;
-        entered.kind = Record::Kind::kFolder;
-        records.push_back(std::move(entered));
-        std::error_code error;
-        std::unique_ptr<Folder> folder = node.parent->OpenFolder(node.name, error);
-        if (!folder) {
-            // One that went away since it was listed has nothing left to walk.
-            if (!IsNotFound(error)) teller.Error(nodePath, error);
+void Pool::Take(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling, size_t index) {
+    if (node.state == Node::State::kQueued) {
+        --m_queued;
+        if (m_stop) {
+            // No folder is entered after a stop.
+            m_pending.erase(node.at);
+            node.state = Node::State::kDone;
+            if (&node == m_waitedFor) m_done.notify_one();
             return;
         }
-        node.folder = std::move(folder);
+        node.counted = true;
+        ++m_ahead;
+    }
+    node.state = Node::State::kWalking;
+    std::vector<Node*> children;
+    for (;;) {
+        lock.unlock();
+        children.clear();
+        bool ended = true;
+        const auto start = Clock::now();
+        try {
+            children.reserve(kStepEntries);
+            ended = Step(node, children, telling);
+        } catch (const std::bad_alloc&) {
+            // Nothing more is started; what was found is told, and the failure at the end.
+            lock.lock();
+            m_failure = std::make_error_code(std::errc::not_enough_memory);
+            m_stop = true;
+            lock.unlock();
+        }
+        node.seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        lock.lock();
+        HandOver(node, children, ended);
+        if (ended) return;
+        if (telling || node.ready.size() >= kHeldPerFolder || index >= m_active) {
+            node.state = Node::State::kPaused;
+            return;
+        }
+    }
+}
+
+bool Pool::Step(Node& node, std::vector<Node*>& children, JobRun* telling) {
+    // The operation is handed paths from the folder's own name on (the top's whole path): all it
+    // does with a path is tell it and look at its last parts; the telling forms it in full.
+    const std::string nodePath = node.top ? node.name : std::string(1, kPathSeparator) + node.name;
+    std::vector<Record>& records = node.out;
+    RecordTeller teller(records, nodePath);
+    if (!node.entered) {
+        node.entered = true;
+        if (!node.folder) {
+            Record entered;
+            entered.kind = Record::Kind::kFolder;
+            records.push_back(std::move(entered));
+            std::error_code error;
+            std::unique_ptr<Folder> folder = node.parent->OpenFolder(node.name, error);
+            if (!folder) {
+                // One that went away since it was listed has nothing left to walk.
+                if (!IsNotFound(error)) teller.Error(nodePath, error);
+                return true;
+            }
+            node.folder = std::move(folder);
+        }
     }
     Folder& folder = *node.folder;
     DirEntry entry;
     std::error_code error;
-    while (folder.Next(entry, error)) {
+    for (size_t entries = 0; entries < kStepEntries && records.size() < kStepRecords; ++entries) {
+        if (!folder.Next(entry, error)) {
+            // One removed while it was listed has nothing left to walk.
+            if (error && !IsNotFound(error)) teller.Error(nodePath, error);
+            return true;
+        }
         if (telling) Turn(*telling, nullptr);
         std::string path = nodePath;
         path += kPathSeparator;
@@ -245,16 +321,37 @@ void Pool::List(Node& node, std::vector<Node*>& children, JobRun* telling) {
         if (m_consumer.TakeFolder(folder, entry.name, path, node.depth, teller)) continue;
         auto child = std::make_unique<Node>();
         child->name = std::move(entry.name);
-        child->up = &node;
         child->parent = node.folder;
         child->depth = node.depth + 1;
-        children.push_back(child.get());
+        Node* const found = child.get();
         Record record;
         record.kind = Record::Kind::kChild;
         record.child = std::move(child);
         records.push_back(std::move(record));
+        children.push_back(found);  // within the room reserved: never fails
     }
-    if (error) teller.Error(nodePath, error);
+    return false;
+}
+
+void Pool::HandOver(Node& node, std::vector<Node*>& children, bool ended) {
+    if (node.ready.empty()) {
+        std::swap(node.ready, node.out);
+    } else {
+        std::move(node.out.begin(), node.out.end(), std::back_inserter(node.ready));
+    }
+    node.out.clear();
+    for (Node* child : children)
+        child->at = m_pending.insert(node.at, child);
+    m_queued += children.size();
+    if (ended) {
+        node.state = Node::State::kDone;
+        m_pending.erase(node.at);
+        m_folderSeconds += (node.seconds - m_folderSeconds) / 8;
+    }
+    if (&node == m_waitedFor) m_done.notify_one();
+    // A thread waiting for work is woken only when there is more than the telling may take
+    // itself next: not one wakening a folder.
+    if (!children.empty() && m_idle > 0 && m_queued > 1) m_work.notify_one();
 }
 
 void Pool::Turn(JobRun& run, std::unique_lock<std::mutex>* lock, bool waiting) {
@@ -274,83 +371,141 @@ void Pool::Turn(JobRun& run, std::unique_lock<std::mutex>* lock, bool waiting) {
     }
 }
 
-void Pool::WaitFor(JobRun& run, Node& node, std::unique_lock<std::mutex>& lock) {
-    while (node.state != Node::State::kDone) {
-        if (m_wantThread) {
-            m_wantThread = false;
-            lock.unlock();
-            AddThread();
-            lock.lock();
-            continue;
+void Pool::SetActive(size_t active, std::unique_lock<std::mutex>& lock) {
+    while (m_threads.size() < active) {
+        lock.unlock();
+        try {
+            std::thread thread([this, index = m_threads.size()] { Work(index); });
+            m_threads.push_back(std::move(thread));
+        } catch (const std::system_error&) {
+            // Those there are do the work.
+            active = m_threads.size();
         }
-        if (node.state == Node::State::kQueued) {
-            // No thread has it yet: the telling walks it itself, as a walk one entry at a time
-            // would, rather than wait.
+        lock.lock();
+    }
+    const bool more = active > m_active;
+    m_active = active;
+    if (more) m_parked.notify_all();
+}
+
+void Pool::Pace(std::unique_lock<std::mutex>& lock) {
+    if (m_workers == 0) return;
+    const auto now = Clock::now();
+    const auto length = now - m_windowStart;
+    // The first folders found slow start the first trial at once, against the pace so far.
+    const bool first = !m_tried && m_folderSeconds >= kSlowFolderSeconds;
+    if (!first && (length < kWindow || (m_told < kWindowTold && length < kLongestWindow))) return;
+    m_tried = true;
+    const double pace = static_cast<double>(m_told) / std::chrono::duration<double>(length).count();
+    m_told = 0;
+    m_windowStart = now;
+    if (m_trying) {
+        m_trying = false;
+        const bool added = m_active > m_activeBefore;
+        const bool paid =
+            added ? pace >= m_paceBefore * kWorthAdding : pace >= m_paceBefore * kWorthKeeping;
+        if (paid) {
+            m_wait = 1;
+        } else {
+            SetActive(m_activeBefore, lock);
+            m_wait = std::min(m_wait * 2, kLongestWait);
+        }
+        m_windowsToWait = m_wait;
+        return;
+    }
+    if (m_windowsToWait > 0) {
+        --m_windowsToWait;
+        return;
+    }
+    // All the threads while folders keep them waiting; fewer, to see whether they pay, otherwise.
+    size_t trial = m_active;
+    if (m_folderSeconds >= kSlowFolderSeconds && m_active < m_workers) {
+        trial = m_workers;
+    } else if (m_active > 0) {
+        trial = m_active / 2;
+    }
+    if (trial == m_active) return;
+    m_paceBefore = pace;
+    m_activeBefore = m_active;
+    m_trying = true;
+    SetActive(trial, lock);
+}
+
+bool Pool::Refill(JobRun& run, Place& place, std::unique_lock<std::mutex>& lock) {
+    Node& node = *place.node;
+    for (;;) {
+        if (!node.ready.empty()) {
+            std::swap(place.batch, node.ready);
+            // Room again for a walk that waited for it.
+            if (node.state == Node::State::kPaused && m_idle > 0) m_work.notify_one();
+            return true;
+        }
+        if (node.state == Node::State::kDone) return false;
+        Pace(lock);
+        if (node.state == Node::State::kQueued || node.state == Node::State::kPaused) {
+            // No thread has it: the telling steps it itself, as a walk one entry at a time would.
             Take(node, lock, &run);
             continue;
         }
+        // Another thread walks it: the telling steps another node meanwhile, if there is one.
+        if (Node* other = Takeable()) {
+            Take(*other, lock, &run);
+            continue;
+        }
         Turn(run, &lock, true);
-        if (node.state == Node::State::kDone) break;
+        if (!node.ready.empty() || node.state != Node::State::kWalking) continue;
         m_waitedFor = &node;
-        m_done.wait_until(lock, m_nextTurn, [&node] { return node.state == Node::State::kDone; });
+        m_done.wait_until(lock, m_nextTurn, [&node] {
+            return !node.ready.empty() || node.state != Node::State::kWalking;
+        });
         m_waitedFor = nullptr;
     }
 }
 
 void Pool::Tell(JobRun& run, Node& top) {
-    struct Place {
-        Node* node;
-        size_t pathSize;    // of the node's path, at the start of path
-        size_t next = 0;    // the next record to tell
-        bool done = false;  // the node is done: its records stay as they are
-    };
     // The path of the node being told (a told path after it): the top's path, then a separator
     // and a name a level.
     std::string path = top.name;
-    std::vector<Place> stack = {{&top, path.size()}};
+    std::vector<Place> stack;
+    stack.push_back({nullptr, &top, path.size(), {}});
     while (!stack.empty()) {
         Place& place = stack.back();
-        Node& node = *place.node;
-        if (!place.done) {
+        if (place.next == place.batch.size()) {
+            place.batch.clear();  // told: its memory goes, or serves again
+            place.next = 0;
             std::unique_lock lock(m_mutex);
-            if (node.state != Node::State::kDone) WaitFor(run, node, lock);
-            place.done = true;
-        }
-        if (place.next < node.records.size()) {
-            Record& record = node.records[place.next++];
-            switch (record.kind) {
-                case Record::Kind::kFolder:
-                    path.resize(place.pathSize);
-                    run.Folder(path);
-                    break;
-                case Record::Kind::kVerdict:
-                    path.resize(place.pathSize);
-                    path += record.rest;
-                    run.Tell(record.verdict, path, record.error);
-                    record.rest = std::string();  // told: its memory goes
-                    break;
-                case Record::Kind::kChild:
-                    path.resize(place.pathSize);
-                    path += kPathSeparator;
-                    path += record.child->name;
-                    stack.push_back({record.child.get(), path.size()});
-                    break;
-            }
-            Turn(run, nullptr);
+            if (Refill(run, place, lock)) continue;
+            // All of it told: what it holds goes, its folder closed but for the top's.
+            const bool wasFull = place.node->counted && m_ahead-- >= m_cap;
+            ++m_told;
+            if (wasFull && m_idle > 0) m_work.notify_one();  // a thread may start another
+            lock.unlock();
+            stack.pop_back();
             continue;
         }
-        // All of it told: what it holds goes, its folder closed but for the top's.
-        bool wasFull = false;
-        {
-            std::lock_guard lock(m_mutex);
-            if (node.counted) wasFull = m_ahead-- >= m_cap;
+        Record& record = place.batch[place.next++];
+        switch (record.kind) {
+            case Record::Kind::kFolder:
+                path.resize(place.pathSize);
+                run.Folder(path);
+                break;
+            case Record::Kind::kVerdict:
+                path.resize(place.pathSize);
+                path += record.rest;
+                run.Tell(record.verdict, path, record.error);
+                break;
+            case Record::Kind::kChild: {
+                path.resize(place.pathSize);
+                path += kPathSeparator;
+                path += record.child->name;
+                Node* child = record.child.get();
+                stack.push_back({std::move(record.child), child, path.size(), {}});
+                break;
+            }
         }
-        if (wasFull) m_work.notify_one();  // a thread may start another
-        stack.pop_back();
-        if (!stack.empty()) {
-            Place& parent = stack.back();
-            parent.node->records[parent.next - 1].child.reset();
-        }
+        ++m_told;
+        // The observer's turn after every line, as the walk one entry at a time gives it.
+        Turn(run, nullptr, true);
     }
 }
 
@@ -360,12 +515,19 @@ std::shared_ptr<Folder> WalkTreeInParallel(JobRun& run, std::string path, Consum
                                            int jobs) {
     std::shared_ptr<Folder> top = OpenTop(run, path);
     if (!top) return top;
-    Pool pool(consumer, std::clamp(jobs, 1, kMaxJobs));
-    Node root;
-    root.name = path;
-    root.folder = top;
-    pool.Queue(&root);
-    pool.Tell(run, root);
+    std::error_code failure;
+    {
+        Pool pool(consumer, std::clamp(jobs, 1, kMaxJobs));
+        Node root;
+        root.name = path;
+        root.top = true;
+        root.folder = top;
+        pool.Queue(&root);
+        pool.Tell(run, root);
+        failure = pool.failure();
+    }
+    // The run ends with what it did, and why it did no more.
+    if (failure) run.Error(path, failure);
     return top;
 }
 

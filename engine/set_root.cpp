@@ -20,7 +20,7 @@ std::string_view WithoutLineFeed(std::string_view line) {
 
 // The name with its first letter in upper case, as CVS writes "Root" (used where the system
 // finds names whatever their case).
-[[maybe_unused]] std::string CapitalName(std::string_view name) {
+std::string CapitalName(std::string_view name) {
     std::string capital(name);
     if (!capital.empty() && capital[0] >= 'a' && capital[0] <= 'z') capital[0] -= 'a' - 'A';
     return capital;
@@ -108,8 +108,9 @@ void SetRoot::RewriteInCvsFolder(Folder& parent, const std::string& name, const 
     std::unique_ptr<Folder> cvs = parent.OpenFolder(name, error);
     if (!cvs) {
         if (IsNotFound(error)) return;
-        // Whether it holds a Root file cannot be told: that is a failure, not an absence.
-        teller.Error(path + kSep + std::string(kRootFileName), error);
+        // Whether it holds a Root file cannot be told: that is a failure, not an absence, told of
+        // the file by the name CVS writes.
+        teller.Error(path + kSep + CapitalName(kRootFileName), error);
         return;
     }
     // Every Root file the folder holds, whatever the case of its name: on a disk whose names
@@ -132,7 +133,8 @@ void SetRoot::RewriteInCvsFolder(Folder& parent, const std::string& name, const 
         }
     }
     if (error) {
-        teller.Error(path + kSep + std::string(kRootFileName), error);
+        // One removed while it was listed holds no Root any more.
+        if (!IsNotFound(error)) teller.Error(path + kSep + CapitalName(kRootFileName), error);
         return;
     }
     std::sort(files.roots.begin(), files.roots.end());

@@ -6,14 +6,18 @@ std::error_code SystemFile::ReadFirstLine(size_t limit, std::string& line, bool&
     const auto read = [this](char* buffer, size_t want, size_t offset, size_t& got) {
         return ReadAt(buffer, want, offset, got);
     };
-    return GatherFirstLine(read, limit, line, cut);
+    const std::error_code error = GatherFirstLine(read, limit, line, cut);
+    EndReading();
+    return error;
 }
 
 std::error_code SystemFile::ReadAll(size_t limit, std::string& bytes, bool& cut) {
     const auto read = [this](char* buffer, size_t want, size_t offset, size_t& got) {
         return ReadAt(buffer, want, offset, got);
     };
-    return GatherAll(read, limit, bytes, cut);
+    const std::error_code error = GatherAll(read, limit, bytes, cut);
+    EndReading();
+    return error;
 }
 
 std::error_code SystemFile::Replace(std::string_view bytes) {

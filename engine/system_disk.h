@@ -37,6 +37,8 @@ public:
 protected:
     // Reads up to want bytes at offset from the file's start, as a ReadAt does.
     virtual std::error_code ReadAt(char* buffer, size_t want, size_t offset, size_t& got) = 0;
+    // Called once the first line is read: what was opened only to read it is let go.
+    virtual void EndReading() {}
     // Replaces the file by a new one put in its place. Sets fallBack, without changing anything,
     // where that cannot keep what the old file had.
     virtual std::error_code ReplaceWhole(std::string_view bytes, bool& fallBack) = 0;

@@ -3,21 +3,22 @@
 #include "temp_file.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <thread>
 #include <utility>
 
 #include "disk.h"
+#include "job.h"
 
 namespace zendra {
 namespace {
 
 // The register of the temporary files alive, as a signal handler may read it: a fixed table of
-// slots, each claimed by a file while it exists. A file that finds no free slot, or whose name
-// does not fit in one, goes unregistered; the cleanup still deletes it by its name.
-constexpr size_t kSlots = 64;
+// slots, each claimed before its file is made and kept while it exists. There are as many as a
+// run may have alive at once (one a request in flight) and more: a file that would find no free
+// slot, or whose name does not fit in one, is not made.
+constexpr size_t kSlots = static_cast<size_t>(kMaxJobs) + 64;
 // A name of a folder's entry on POSIX (at most 255 bytes), or a full path on Windows (at most
 // 259), and its terminating NUL.
 constexpr size_t kNameBytes = 260;
@@ -25,6 +26,7 @@ constexpr size_t kNameBytes = 260;
 enum SlotState : int {
     kFree,      // no file
     kFilling,   // claimed, the file's name being written
+    kCreating,  // names a file being made: it may exist or not yet
     kLive,      // names a file alive
     kRemoving,  // RemoveTemporaryInHand is removing the file
     kRemoved,   // RemoveTemporaryInHand has removed it; the file's owner frees the slot
@@ -37,18 +39,33 @@ struct Slot {
 };
 Slot g_slots[kSlots];
 
-int Register(int dirFd, const std::string& name) {
-    if (name.size() >= kNameBytes) return -1;
+// Claims a free slot for a file to be made in the folder dirFd; -1 when none is free.
+int Claim(int dirFd) {
     for (size_t i = 0; i < kSlots; ++i) {
         Slot& slot = g_slots[i];
         int free = kFree;
         if (!slot.state.compare_exchange_strong(free, kFilling)) continue;
         slot.dirFd = dirFd;
-        std::memcpy(slot.name, name.c_str(), name.size() + 1);
-        slot.state.store(kLive);
         return static_cast<int>(i);
     }
     return -1;
+}
+
+// Writes into the claimed slot the name of the file about to be made; false when
+// RemoveTemporaryInHand took the slot meanwhile (the program is ending).
+bool Name(int index, const std::string& name) {
+    Slot& slot = g_slots[index];
+    if (slot.state.load() != kFilling) return false;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    slot.state.store(kCreating);
+    return true;
+}
+
+// The file named in the slot was made: false when RemoveTemporaryInHand took the slot meanwhile,
+// the file perhaps made after it removed the name.
+bool MarkLive(int index) {
+    int creating = kCreating;
+    return g_slots[index].state.compare_exchange_strong(creating, kLive);
 }
 
 // Frees the slot. One that RemoveTemporaryInHand is at, on another thread, is freed once it is
@@ -68,20 +85,12 @@ void Unregister(int index) {
 
 // Set once the program is ending at once (RemoveTemporaryInHand): no file is created after it.
 std::atomic<bool> g_ending{false};
-// Creations under way, from before a file is made to its registration.
-std::atomic<int> g_creating{0};
 
 // A creation under way, the signals that end the program held back on its thread.
 class Creating {
 public:
-    Creating() {
-        g_creating.fetch_add(1);
-        HoldStopSignals(true);
-    }
-    ~Creating() {
-        HoldStopSignals(false);
-        g_creating.fetch_sub(1);
-    }
+    Creating() { HoldStopSignals(true); }
+    ~Creating() { HoldStopSignals(false); }
     Creating(const Creating&) = delete;
     Creating& operator=(const Creating&) = delete;
 };
@@ -102,9 +111,13 @@ std::error_code TempFile::Create(const NativeFolder& folder, std::string_view ta
     m_target = InFolder(target);
     m_protection = protection;
     thread_local std::mt19937_64 random{std::random_device{}()};
-    std::error_code error;
     const Creating creating;
-    if (g_ending.load()) return std::make_error_code(std::errc::operation_canceled);
+    const auto canceled = std::make_error_code(std::errc::operation_canceled);
+    if (g_ending.load()) return canceled;
+    // The slot first: a file is made only once a program ending at once would find its name.
+    m_slot = Claim(RegisteredFolder());
+    if (m_slot < 0) return std::make_error_code(std::errc::resource_unavailable_try_again);
+    std::error_code error;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name(kTempPrefix);
         name += target;
@@ -112,16 +125,33 @@ std::error_code TempFile::Create(const NativeFolder& folder, std::string_view ta
         for (int i = 0; i < 6; ++i)
             name += RandomCharacter(random);
         m_name = InFolder(name);
+        if (m_name.size() >= kNameBytes) {
+            error = std::make_error_code(std::errc::filename_too_long);
+            break;
+        }
+        if (g_ending.load() || !Name(m_slot, m_name)) {
+            error = canceled;
+            break;
+        }
         const Attempt made = TryCreate(error);
         if (made == Attempt::kMade) {
             m_live = true;
-            m_slot = Register(RegisteredFolder(), m_name);
-            return {};
+            if (MarkLive(m_slot)) return {};
+            // The program is ending at once and may have removed the name before it was made.
+            Discard();
+            return canceled;
+        }
+        // The name is not ours: the slot is to name no file until the next attempt's.
+        int named = kCreating;
+        if (!g_slots[m_slot].state.compare_exchange_strong(named, kFilling)) {
+            error = canceled;
+            break;
         }
         if (made == Attempt::kNameTaken) continue;
         if (made == Attempt::kShortage && onShortage && onShortage()) continue;
         break;
     }
+    Unregister(std::exchange(m_slot, -1));
     m_name.clear();
     return error;
 }
@@ -149,15 +179,14 @@ void TempFile::Discard() {
 }
 
 void RemoveTemporaryInHand() {
-    // No file is created from now on; those being created are waited for (a second at most), on
-    // the threads they are created on, until they are registered.
+    // No file is created from now on. Nothing is waited for: a file being made is removed by its
+    // name, claimed before it is made, and its maker removes it once made should this come first.
     g_ending.store(true);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (g_creating.load() > 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::yield();
     for (Slot& slot : g_slots) {
-        int live = kLive;
-        if (!slot.state.compare_exchange_strong(live, kRemoving)) continue;
+        int state = slot.state.load();
+        if ((state != kLive && state != kCreating) ||
+            !slot.state.compare_exchange_strong(state, kRemoving))
+            continue;
         TempFile::RemoveEntry(slot.dirFd, slot.name);
         slot.state.store(kRemoved);
     }

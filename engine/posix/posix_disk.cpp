@@ -55,6 +55,20 @@ std::error_code RegularFileOnly(const struct stat& st) {
     return {};
 }
 
+// The path through which the process reaches what its descriptor fd refers to.
+std::string ProcPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Whether descriptors can be reopened by their path in /proc, checked once.
+bool ProcFdMounted() {
+    static const bool mounted = [] {
+        struct stat st;
+        return stat("/proc/self/fd", &st) == 0 && S_ISDIR(st.st_mode);
+    }();
+    return mounted;
+}
+
 // A walk holds a descriptor for each level of depth: let it use all the process may have.
 void RaiseDescriptorLimit() {
     static const bool raised = [] {
@@ -124,9 +138,18 @@ private:
 
 class PosixFile final : public SystemFile {
 public:
-    PosixFile(PosixDisk& disk, PosixFolder& folder, std::string name, int fd, const struct stat& st)
-        : m_disk(disk), m_folder(folder), m_name(std::move(name)), m_fd(fd), m_stat(st) {}
+    // fd is a handle on the file that does not open it (O_PATH) where byPath is set; else the
+    // file opened for reading.
+    PosixFile(PosixDisk& disk, PosixFolder& folder, std::string name, int fd, bool byPath,
+              const struct stat& st)
+        : m_disk(disk),
+          m_folder(folder),
+          m_name(std::move(name)),
+          m_fd(fd),
+          m_byPath(byPath),
+          m_stat(st) {}
     ~PosixFile() override {
+        EndReading();
         if (m_fd >= 0) close(m_fd);
     }
 
@@ -138,14 +161,25 @@ public:
 
 private:
     std::error_code ReadAt(char* buffer, size_t want, size_t offset, size_t& got) override;
+    void EndReading() override;
     // A new file renamed over the old one.
     std::error_code ReplaceWhole(std::string_view bytes, bool& fallBack) override;
     std::error_code WriteInPlace(std::string_view bytes) override;
 
+    // The file opened anew through its handle, with flags: always the file that was looked at,
+    // whatever has taken its name since.
+    int Reopen(int flags);
+    // The handle, taken again by name once it was let go, if the name still stands for the file.
+    std::error_code Handle();
+    // Changes the file's permission bits.
+    int ChangeMode(mode_t mode);
+
     PosixDisk& m_disk;
     PosixFolder& m_folder;
     std::string m_name;
-    int m_fd;  // -1 once a replacement no longer needs it
+    int m_fd;  // -1 once let go before the file is replaced
+    bool m_byPath;
+    int m_reading = -1;  // the file open for reading, while it is read
     struct stat m_stat;
     bool m_lifted = false;
     mode_t m_liftedFrom = 0;
@@ -473,16 +507,39 @@ std::unique_ptr<File> PosixFolder::OpenFile(std::string_view name, std::error_co
     const Hold hold(*this, dirFd, error);
     if (error) return nullptr;
     const std::string n(name);
-    // What the entry is, learnt without opening it: only a regular file is ever opened. Opening
-    // a FIFO would release a writer waiting on it, and opening a device can act on it.
+    struct stat st;
+#ifdef O_PATH
+    // A handle on the entry that does not open it, whose status tells what it is: only a regular
+    // file is ever opened, through this handle, so that whatever takes the name meanwhile is
+    // never opened. Opening a FIFO would release a writer waiting on it, and opening a device
+    // can act on it.
+    const int handle = m_disk.Retry(
+        this, [&] { return openat(dirFd, n.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+    if (handle < 0) {
+        error = Errno(errno);
+        return nullptr;
+    }
+    if (fstat(handle, &st) != 0) {
+        error = Errno(errno);
+    } else {
+        error = RegularFileOnly(st);
+    }
+    if (error) {
+        close(handle);
+        return nullptr;
+    }
+    if (ProcFdMounted()) return std::make_unique<PosixFile>(m_disk, *this, n, handle, true, st);
+    close(handle);
+#endif
+    // Without a way to reopen a handle: what the entry is, learnt without opening it; then
+    // opened without following a link nor blocking, should another entry have taken the name
+    // meanwhile, and checked on the descriptor to be that same regular file.
     struct stat entry;
     if (fstatat(dirFd, n.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
         error = Errno(errno);
         return nullptr;
     }
     if ((error = RegularFileOnly(entry))) return nullptr;
-    // Without following a link nor blocking, should another entry have taken the name meanwhile;
-    // then checked on the descriptor to be that same regular file.
     const int fd = m_disk.Retry(this, [&] {
         return openat(dirFd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     });
@@ -492,7 +549,6 @@ std::unique_ptr<File> PosixFolder::OpenFile(std::string_view name, std::error_co
                                  : Errno(errno);
         return nullptr;
     }
-    struct stat st;
     if (fstat(fd, &st) != 0) {
         error = Errno(errno);
     } else if (!(error = RegularFileOnly(st)) && !SameFile(st, entry)) {
@@ -502,7 +558,7 @@ std::unique_ptr<File> PosixFolder::OpenFile(std::string_view name, std::error_co
         close(fd);
         return nullptr;
     }
-    return std::make_unique<PosixFile>(m_disk, *this, n, fd, st);
+    return std::make_unique<PosixFile>(m_disk, *this, n, fd, false, st);
 }
 
 bool PosixFolder::Exists(std::string_view name) {
@@ -551,17 +607,65 @@ std::error_code PosixFolder::Sync() {
 // ---------------------------------------------------------------------------------------------
 // Files
 
+int PosixFile::Reopen(int flags) {
+    if (m_fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    if (!m_byPath) return fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    const std::string path = ProcPath(m_fd);
+    return m_disk.Retry(&m_folder,
+                        [&] { return open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC); });
+}
+
 std::error_code PosixFile::ReadAt(char* buffer, size_t want, size_t offset, size_t& got) {
     got = 0;
     // The end it had when opened: no read for 0 bytes.
     if (offset >= static_cast<size_t>(m_stat.st_size) && offset > 0) return {};
+    int fd = m_fd;
+    if (m_byPath) {
+        if (m_reading < 0 && (m_reading = Reopen(O_RDONLY)) < 0) return Errno(errno);
+        fd = m_reading;
+    }
     for (;;) {
-        const ssize_t n = pread(m_fd, buffer, want, static_cast<off_t>(offset));
+        const ssize_t n = pread(fd, buffer, want, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return Errno(errno);
         got = static_cast<size_t>(n);
         return {};
     }
+}
+
+void PosixFile::EndReading() {
+    if (m_reading >= 0) close(m_reading);
+    m_reading = -1;
+}
+
+std::error_code PosixFile::Handle() {
+    if (m_fd >= 0) return {};
+    int dirFd = -1;
+    std::error_code error;
+    const Hold hold(m_folder, dirFd, error);
+    if (error) return error;
+    const int fd =
+        openat(dirFd, m_name.c_str(),
+               (m_byPath ? O_PATH : O_RDONLY | O_NONBLOCK | O_NOCTTY) | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Errno(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !SameFile(st, m_stat)) {
+        close(fd);
+        return MakeError(DiskError::kFileReplaced);
+    }
+    m_fd = fd;
+    return {};
+}
+
+int PosixFile::ChangeMode(mode_t mode) {
+    if (std::error_code error = Handle()) {
+        errno = error.category() == std::system_category() ? error.value() : ESTALE;
+        return -1;
+    }
+    return m_byPath ? chmod(ProcPath(m_fd).c_str(), mode) : fchmod(m_fd, mode);
 }
 
 bool PosixFile::IsReadOnly() {
@@ -574,7 +678,7 @@ bool PosixFile::IsReadOnly() {
 
 std::error_code PosixFile::MakeWritable() {
     const mode_t mode = m_stat.st_mode & 07777;
-    if (fchmod(m_fd, mode | S_IWUSR) != 0) return Errno(errno);
+    if (ChangeMode(mode | S_IWUSR) != 0) return Errno(errno);
     if (!m_lifted) {
         m_lifted = true;
         m_liftedFrom = mode;
@@ -586,7 +690,7 @@ std::error_code PosixFile::MakeWritable() {
 
 void PosixFile::RestoreProtection() {
     if (!m_lifted) return;
-    if (fchmod(m_fd, m_liftedFrom) == 0) {
+    if (ChangeMode(m_liftedFrom) == 0) {
         m_stat.st_mode = (m_stat.st_mode & ~07777) | m_liftedFrom;
         m_lifted = false;
     }
@@ -618,18 +722,33 @@ std::error_code PosixFile::CheckReplace(bool afterMakeWritable) {
 
 namespace {
 
-// The names of the extended attributes of fd; false when they cannot be listed. None, with
+// A file whose extended attributes are read: by its descriptor, or by a path that is followed
+// (a handle's in /proc, which open(2) does not open).
+struct Attributed {
+    int fd = -1;
+    std::string path;
+
+    ssize_t List(char* list, size_t size) const {
+        return path.empty() ? flistxattr(fd, list, size) : listxattr(path.c_str(), list, size);
+    }
+    ssize_t Get(const char* name, void* value, size_t size) const {
+        return path.empty() ? fgetxattr(fd, name, value, size)
+                            : getxattr(path.c_str(), name, value, size);
+    }
+};
+
+// The names of the extended attributes of file; false when they cannot be listed. None, with
 // unsupported set, where its file system keeps no extended attributes.
-bool ListAttributes(int fd, std::vector<std::string>& names, bool& unsupported) {
+bool ListAttributes(const Attributed& file, std::vector<std::string>& names, bool& unsupported) {
     names.clear();
     unsupported = false;
     std::vector<char> list;
     for (;;) {
-        const ssize_t size = flistxattr(fd, nullptr, 0);
+        const ssize_t size = file.List(nullptr, 0);
         if (size < 0) return (unsupported = errno == ENOTSUP);
         if (size == 0) return true;
         list.resize(static_cast<size_t>(size));
-        const ssize_t got = flistxattr(fd, list.data(), list.size());
+        const ssize_t got = file.List(list.data(), list.size());
         if (got >= 0) {
             list.resize(static_cast<size_t>(got));
             break;
@@ -647,12 +766,12 @@ bool ListAttributes(int fd, std::vector<std::string>& names, bool& unsupported) 
 // Gives to fd exactly the extended attributes of from, a file of the same file system; false
 // when that cannot be done. Sets unsupported where that file system keeps none: the new file
 // has none either, and is not asked.
-bool CopyAttributes(int from, int to, bool& unsupported) {
+bool CopyAttributes(const Attributed& from, int to, bool& unsupported) {
     std::vector<std::string> source, target;
     if (!ListAttributes(from, source, unsupported)) return false;
     if (unsupported) return true;
     bool targetUnsupported = false;
-    if (!ListAttributes(to, target, targetUnsupported)) return false;
+    if (!ListAttributes(Attributed{to, {}}, target, targetUnsupported)) return false;
     for (const std::string& name : target) {
         if (std::find(source.begin(), source.end(), name) == source.end() &&
             fremovexattr(to, name.c_str()) != 0)
@@ -660,10 +779,10 @@ bool CopyAttributes(int from, int to, bool& unsupported) {
     }
     std::vector<char> value;
     for (const std::string& name : source) {
-        ssize_t size = fgetxattr(from, name.c_str(), nullptr, 0);
+        ssize_t size = from.Get(name.c_str(), nullptr, 0);
         if (size < 0) return false;
         value.resize(static_cast<size_t>(size));
-        size = fgetxattr(from, name.c_str(), value.data(), value.size());
+        size = from.Get(name.c_str(), value.data(), value.size());
         if (size < 0) return false;
         if (fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(size), 0) != 0)
             return false;
@@ -718,7 +837,8 @@ std::error_code PosixFile::ReplaceWhole(std::string_view bytes, bool& fallBack) 
     // A file system found once to keep no extended attributes is not asked again.
     if (!m_disk.KeepsNoAttributes(m_stat.st_dev)) {
         bool unsupported = false;
-        if (!CopyAttributes(m_fd, temp.file(), unsupported)) {
+        const Attributed from{m_fd, m_byPath ? ProcPath(m_fd) : std::string()};
+        if (!CopyAttributes(from, temp.file(), unsupported)) {
             fallBack = true;
             return Errno(errno);
         }
@@ -727,13 +847,13 @@ std::error_code PosixFile::ReplaceWhole(std::string_view bytes, bool& fallBack) 
     // Last: on a file with an ACL this sets its mask to the group bits, which the old file's mask
     // equals.
     if (setMode && fchmod(temp.file(), mode) != 0) return Errno(errno);
-    // The old file is let go before the new one takes its name, unless its protection may have
-    // to be given back: a network file system keeps a file that is renamed over while open under
-    // a hidden name, and removes it when it is closed, two round trips more.
-    if (!m_lifted) {
-        close(m_fd);
-        m_fd = -1;
-    }
+    // Every handle on the old file is let go before the new one takes its name: a network file
+    // system (NFS, FUSE) keeps a file renamed over while it is open under a hidden name, which
+    // stays behind when the program dies. A protection to be given back after a failure is given
+    // through a handle taken again.
+    EndReading();
+    close(m_fd);
+    m_fd = -1;
     return temp.Commit();
 }
 
@@ -747,7 +867,7 @@ std::error_code PosixFile::WriteInPlace(std::string_view bytes) {
     if (fstatat(dirFd, m_name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return Errno(errno);
     if (std::error_code error = RegularFileOnly(entry)) return error;
     if (!SameFile(entry, m_stat)) return MakeError(DiskError::kFileReplaced);
-    const int fd = m_disk.Retry(&m_folder, [&] {
+    const int fd = m_byPath && m_fd >= 0 ? Reopen(O_WRONLY) : m_disk.Retry(&m_folder, [&] {
         return openat(dirFd, m_name.c_str(),
                       O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     });

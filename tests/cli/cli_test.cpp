@@ -372,9 +372,9 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"root", "new\nline"}, "You specify folder not managed by CVS:\nnew\\nline/CVS/Root\n"},
         {{"set-root", kNew, "broken"},
          "Cannot read CVSROOT from:\nbroken/CVS/Root\nNot a regular file\n"},
-        {{"root", "linked"}, "Cannot read CVSROOT from:\nlinked/CVS/root\nIs a symbolic link\n"},
+        {{"root", "linked"}, "Cannot read CVSROOT from:\nlinked/CVS/Root\nIs a symbolic link\n"},
         {{"set-root", kNew, "linked"},
-         "Cannot read CVSROOT from:\nlinked/CVS/root\nIs a symbolic link\n"},
+         "Cannot read CVSROOT from:\nlinked/CVS/Root\nIs a symbolic link\n"},
         {{"set-root", " \t ", "wc"}, "You must define new CVSROOT\n"},
         {{"set-root", "a\nb", "wc"},
          "a CVSROOT is one line of text: NEWROOT holds a control character\n"},
@@ -633,8 +633,9 @@ int CountStarting(const std::string& text, const std::string& start) {
     return count;
 }
 
-// Starts the program with a standard output pipe of one page, and waits until the pipe is full:
-// the program is then held in the middle of its run, whatever the speed of the machine.
+// Starts the program with a standard output pipe of one page, and waits until it tells a file it
+// acted on: the program is then held in the middle of its run, whatever the speed of the machine,
+// for the pipe fills again with what it tells next.
 std::unique_ptr<Program> StartHeld(const std::vector<std::string>& args, const std::string& dir) {
     ProgramOptions options;
     options.workDir = dir;
@@ -642,7 +643,15 @@ std::unique_ptr<Program> StartHeld(const std::vector<std::string>& args, const s
     std::vector<std::string> argv = args;
     argv.insert(argv.begin(), kProgram);
     auto program = std::make_unique<Program>(argv, options);
-    EXPECT_TRUE(program->WaitForUnread(4096, 60s)) << "no output came";
+    // Held once it has told a file it acted on: it then writes far more than the pipe takes,
+    // which nothing reads until the test finishes it, however its writes fill the pipe.
+    EXPECT_TRUE(program->ReadUntil(
+        [&] {
+            return program->out.find("Modified: ") != std::string::npos ||
+                   program->out.find("Deleted: ") != std::string::npos;
+        },
+        60s))
+        << "no file was told of";
     return program;
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <new>
 #include <random>
 #include <set>
 #include <sstream>
@@ -199,6 +201,158 @@ TEST_P(ParallelRun, AStopAtAnyPointTellsOnlyWhatWasDoneInTheWalksOrderAndLeavesT
         }
     }
     EXPECT_GT(stops, 0) << "no run was stopped: the cases show nothing";
+}
+
+// ---------------------------------------------------------------------------------------------
+// What is told as it is done, and what is held meanwhile
+
+// Counts, as the run tells them, the lines about the entries of one folder, beside what was
+// listed of it and done in it so far.
+class FolderWatch : public Observer {
+public:
+    explicit FolderWatch(std::string folder) : m_folder(std::move(folder)) {}
+
+    void OnFolder(std::string_view path) override { Note(path); }
+    void OnVerdict(zendra::Verdict verdict, std::string_view path,
+                   const std::error_code& error) override {
+        if (verdict == zendra::Verdict::kError)
+            errors.push_back(std::string(path) + ": " + error.message());
+        if (verdict == zendra::Verdict::kDeleted && Note(path) && toldEntries == 1)
+            removedAtFirst = removed.load();
+    }
+    bool ShouldStop() override { return false; }
+
+    std::atomic<long> listed{0};   // entries of the folder listed
+    std::atomic<long> removed{0};  // files removed in it
+    long toldEntries = 0;          // lines about its entries
+    long mostAhead = 0;            // the most of its entries listed and not yet told
+    long removedAtFirst = -1;      // files removed when the first removal was told
+    std::vector<std::string> errors;
+
+private:
+    // Whether path is an entry of the folder, counted as told.
+    bool Note(std::string_view path) {
+        if (!path.starts_with(m_folder + kPathSeparator) ||
+            path.find(kPathSeparator, m_folder.size() + 1) != std::string_view::npos)
+            return false;
+        ++toldEntries;
+        mostAhead = std::max(mostAhead, listed.load() - toldEntries);
+        return true;
+    }
+
+    std::string m_folder;
+};
+
+TEST(ParallelTelling, AHugeFolderIsToldAsItIsWalkedHoldingFewOfItsEntriesUntold) {
+    // 4,000 temporary files, or as many subfolders, in one folder of a disk that waits at every
+    // call: what is done is told as it goes, whatever the requests in flight, and what is held
+    // untold stays far below the folder's size.
+    constexpr int kEntries = 4000;
+    for (const bool subfolders : {false, true}) {
+        for (const int jobs : {1, 2, 16}) {
+            SCOPED_TRACE(std::string(subfolders ? "subfolders" : "temporaries") + ", " +
+                         std::to_string(jobs) + " in flight");
+            VirtualDisk disk;
+            disk.AddFile("top/CVS/Root", kOld);
+            for (int i = 0; i < kEntries; ++i) {
+                const std::string number = std::to_string(10000 + i);
+                if (subfolders) {
+                    disk.AddFolder("top/big/" + number);
+                } else {
+                    disk.AddFile("top/big/.#." + number, "x");
+                }
+            }
+            const std::string big = P("top/big");
+            FolderWatch watch(big);
+            disk.onCall = [&](const char* action, const std::string& path) {
+                if (std::string_view(action) == "list" && path == big) ++watch.listed;
+                if (std::string_view(action) == "remove") ++watch.removed;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+                while (std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            };
+            Engine engine(&disk);
+            Job job;
+            job.operation = Operation::kCleanTemporaries;
+            job.folder = "top";
+            job.jobs = jobs;
+            const zendra::Outcome outcome = engine.Run(job, watch);
+            disk.onCall = nullptr;
+
+            EXPECT_EQ(watch.errors, std::vector<std::string>{});
+            EXPECT_EQ(watch.toldEntries, kEntries);
+            EXPECT_EQ(outcome.counts.done, subfolders ? 0 : kEntries);
+            EXPECT_LT(watch.mostAhead, kEntries / 4) << "the folder was held untold";
+            if (!subfolders) {
+                EXPECT_LT(watch.removedAtFirst, kEntries / 4)
+                    << "nothing was told until the folder was done";
+            }
+        }
+    }
+}
+
+TEST(ParallelTelling, AFolderRemovedWhileItIsListedOrBeforeIsPassedOverInSilence) {
+    // Listed after it was removed ("No such file or directory"), or removed before it was
+    // opened: gone already, like a Root or a temporary file removed by someone else.
+    for (const bool opened : {true, false}) {
+        for (const int jobs : {1, 16}) {
+            SCOPED_TRACE(std::string(opened ? "removed once open" : "removed before") + ", " +
+                         std::to_string(jobs) + " in flight");
+            VirtualDisk disk;
+            disk.AddFile("top/CVS/Root", kOld);
+            disk.AddFile("top/a/.#.t", "x");
+            disk.AddFile("top/gone/.#.t", "x");
+            disk.AddFile("top/gone/CVS/Root", kOld);
+            disk.AddFile("top/z/.#.t", "x");
+            const auto gone = std::make_error_code(std::errc::no_such_file_or_directory);
+            (opened ? disk.failList : disk.failOpen)[P("top/gone")] = gone;
+            for (const Operation operation :
+                 {Operation::kCleanTemporaries, Operation::kChangeRoot}) {
+                Recorder core(&disk);
+                core.job.currentRoot = kOld;
+                core.job.newRoot = kNew;
+                core.job.jobs = jobs;
+                core.Run(operation, "top");
+                EXPECT_EQ(core.reasons, std::vector<std::string>{});
+                EXPECT_EQ(core.counts.errors, 0);
+                EXPECT_EQ(core.log.find("gone" + std::string(1, kPathSeparator)), std::string::npos)
+                    << core.log;
+            }
+        }
+    }
+}
+
+TEST(ParallelTelling, AFailureToAllocateOnAThreadEndsTheRunWithAnErrorNotTheProgram) {
+    VirtualDisk disk;
+    disk.AddFile("top/CVS/Root", kOld);
+    for (int i = 0; i < 40; ++i)
+        disk.AddFile("top/d" + std::to_string(10 + i) + "/.#.t", "x");
+    std::atomic<bool> thrown{false};
+    disk.onCall = [&](const char* action, const std::string& path) {
+        if (std::string_view(action) == "open folder" && path == P("top/d30") &&
+            !thrown.exchange(true))
+            throw std::bad_alloc();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+        while (std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    };
+    Recorder core(&disk);
+    core.job.jobs = 16;
+    core.Run(Operation::kCleanTemporaries, "top");
+    disk.onCall = nullptr;
+    ASSERT_TRUE(thrown);
+    // What was done before is told, then the failure; no folder after it is entered.
+    EXPECT_EQ(core.counts.errors, 1);
+    ASSERT_EQ(core.reasons.size(), 1u);
+    EXPECT_EQ(core.reasons[0],
+              "top: " + std::make_error_code(std::errc::not_enough_memory).message());
+    EXPECT_NE(core.log.find(Verdict("Deleted", P("top/d10/.#.t"))), std::string::npos) << core.log;
+    EXPECT_TRUE(core.log.ends_with(Verdict("Error", "top"))) << core.log;
+    int removed = 0;
+    for (int i = 0; i < 40; ++i)
+        removed += !disk.Content("top/d" + std::to_string(10 + i) + "/.#.t");
+    EXPECT_EQ(core.counts.done, removed);
+    EXPECT_LT(removed, 40) << "the run went on";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOperations, ParallelRun,

@@ -524,8 +524,8 @@ TEST_F(RootChangeTest, AsAnUnprivilegedUserRootsOfOthersAreWrittenInPlaceOrRefus
 
     std::string expected = Folder(top);
     for (const Case& c : cases) {
-        const std::string root = top + "/" + c.folder + "/CVS/" +
-                                 (std::string(c.folder) == "e-closed-folder" ? "root" : "Root");
+        // The CVS folder that cannot be listed too: its Root named as CVS writes it.
+        const std::string root = top + "/" + c.folder + "/CVS/Root";
         expected += Folder(top + "/" + c.folder) + Verdict(c.verdict, root);
     }
     EXPECT_EQ(log, expected);
@@ -690,7 +690,7 @@ TEST_F(RootChangeTest, TheChosenFoldersOwnCvsFolderAndRootAreNeverReadThroughALi
         const char* folder;
         std::string shown;  // its Root's path: not looked for through the link
     } cases[] = {
-        {"cvslink", dir / "cvslink/CVS/root"},
+        {"cvslink", dir / "cvslink/CVS/Root"},
         {"rootlink", dir / "rootlink/CVS/Root"},
     };
     for (const Case& c : cases) {

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "job.h"
 #include "temp_file.h"
 #include "test.h"
 
@@ -149,6 +152,36 @@ TEST_F(TempFileTest, EveryTemporaryFileIsRegisteredHoweverManyCameAndWentBefore)
     alive.clear();
     EXPECT_EQ(ReadFile(dir / "Root"), "old\n");
     EXPECT_EQ(ListTree(dir.path()), std::vector<std::string>{"Root"});
+}
+
+TEST_F(TempFileTest, AsManyAsARunMayHaveAliveAreAllRegisteredAndNoneIsMadeUnregistered) {
+    // One a request in flight at the most a run takes, on as many threads, and more besides:
+    // each one made is registered, and one that could not be is not made at all.
+    const int want = kMaxJobs + 100;
+    std::vector<std::unique_ptr<TempFile>> alive(static_cast<size_t>(want));
+    std::vector<std::thread> threads;
+    std::atomic<int> made{0};
+    for (size_t t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t i = t; i < alive.size(); i += 8) {
+                alive[i] = std::make_unique<TempFile>();
+                if (!alive[i]->Create(folder.get(), "Root", kPlain)) ++made;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_GE(made.load(), kMaxJobs);
+    EXPECT_EQ(ListTree(dir.path()).size(), static_cast<size_t>(made.load()) + 1);
+    // A second Ctrl-C now leaves none of them behind.
+    RemoveTemporaryInHand();
+    ResumeTemporaries();
+#ifndef _WIN32  // Windows removes a file that is open once it is closed
+    EXPECT_EQ(ListTree(dir.path()), std::vector<std::string>{"Root"});
+#endif
+    alive.clear();
+    EXPECT_EQ(ListTree(dir.path()), std::vector<std::string>{"Root"});
+    EXPECT_EQ(ReadFile(dir / "Root"), "old\n");
 }
 
 }  // namespace

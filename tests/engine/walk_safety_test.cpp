@@ -1,8 +1,10 @@
 // A walk cannot be led out of its tree by whatever changes under it, walks trees of any depth,
 // and reports what it could not do.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,11 +12,49 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "recorder.h"
+
+// Every rename the engine makes, checked first: no descriptor of the process may still refer to
+// the file about to be renamed over (a network file system would keep it under a hidden name).
+namespace {
+std::atomic<bool> g_watchRenames{false};
+std::atomic<int> g_renamesWatched{0};
+std::mutex g_heldLock;
+std::vector<std::string> g_heldAtRename;  // the names renamed over while a descriptor held them
+
+// The status of any descriptor of the process, asked of the system itself: one another thread
+// opens or closes meanwhile is no concern of a thread sanitizer's.
+int Stat(int fd, struct stat& st) {
+    return static_cast<int>(syscall(SYS_fstat, fd, &st));
+}
+}  // namespace
+
+extern "C" int renameat(int oldDirFd, const char* oldPath, int newDirFd, const char* newPath) {
+    struct stat target {};
+    if (g_watchRenames && fstatat(newDirFd, newPath, &target, AT_SYMLINK_NOFOLLOW) == 0) {
+        ++g_renamesWatched;
+        if (DIR* fds = opendir("/proc/self/fd")) {
+            while (const dirent* entry = readdir(fds)) {
+                struct stat st {};
+                const int fd = atoi(entry->d_name);
+                if (entry->d_name[0] == '.' || fd == dirfd(fds) || Stat(fd, st) != 0) continue;
+                if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) {
+                    std::lock_guard lock(g_heldLock);
+                    g_heldAtRename.push_back(newPath);
+                }
+            }
+            closedir(fds);
+        }
+    }
+    return static_cast<int>(syscall(SYS_renameat2, oldDirFd, oldPath, newDirFd, newPath, 0));
+}
 
 namespace zendra::test {
 namespace {
@@ -45,6 +85,11 @@ std::vector<std::string> Temporaries(const std::string& root) {
     return found;
 }
 
+// A folder for trees in memory where there is one.
+std::string InMemory() {
+    return std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "";
+}
+
 void WriteAt(int dirFd, const char* name, const std::string& bytes) {
     const int fd = openat(dirFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
     if (fd < 0) return;
@@ -64,7 +109,9 @@ class WalkRace : public ::testing::TestWithParam<RaceCase> {};
 
 TEST_P(WalkRace, AFolderSwappedForALinkAtAnyInstantIsNeverFollowed) {
     const RaceCase& c = GetParam();
-    TempDir dir, outside;
+    // The tree in memory where there is such a folder: each change of root ends by making its
+    // writes durable, which on a busy disk takes long.
+    const TempDir dir(InMemory()), outside;
     const std::string tree = dir / "tree";
     // Outside: what a followed link would reach, owned by root in a tree owned by someone else.
     for (int i = 0; i < 20; ++i)
@@ -111,8 +158,12 @@ TEST_P(WalkRace, AFolderSwappedForALinkAtAnyInstantIsNeverFollowed) {
         core.job.currentRoot = kOld;
         core.job.newRoot = kNew;
         long runs = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (std::chrono::steady_clock::now() < end) {
+        // A second and a half, and 20 runs at least on a slow machine, 20 seconds at most.
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::milliseconds(1500);
+        const auto last = start + std::chrono::seconds(20);
+        while ((std::chrono::steady_clock::now() < end || runs < 20) &&
+               std::chrono::steady_clock::now() < last) {
             // Put back, through the real folders' own descriptors, what the last run changed.
             for (int i = 0; i < 20; ++i)
                 WriteAt(aFd, (".#.t" + std::to_string(i)).c_str(), "x");
@@ -143,6 +194,113 @@ INSTANTIATE_TEST_SUITE_P(
         RaceCase{"ChangeSwappingAFolder", Operation::kChangeRoot, "a", "b"},
         RaceCase{"ChangeSwappingACvsFolder", Operation::kChangeRoot, "a/CVS", "a/CVSx"}),
     [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
+
+TEST(WalkRace, AFifoSwappedInForARootAtAnyInstantIsNeverOpened) {
+    // A FIFO, hard-linked into the CVS folder, trades places with its Root again and again while
+    // the root is changed; a writer waits to open the FIFO, which any reader would release.
+    // In memory where there is such a folder: each change of root ends by making its writes
+    // durable, which on a busy disk takes long.
+    const TempDir dir(InMemory()), outside(InMemory());
+    const std::string tree = dir / "tree", cvs = tree + "/a/CVS";
+    const std::string fifo = outside / "fifo";
+    WriteFile(tree + "/CVS/Root", kOld);
+    MakeDirs(cvs);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::atomic<bool> ending{false}, released{false};
+    std::thread writer([&] {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+        if (!ending) released = true;
+        if (fd >= 0) close(fd);
+    });
+
+    for (const int jobs : {1, 16}) {
+        SCOPED_TRACE(std::to_string(jobs) + " in flight");
+        TestDisk slow;
+        slow.onAction = [](const char*, const std::string&) {
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        };
+        Recorder core(jobs > 1 ? &slow : nullptr);
+        core.job.jobs = jobs;
+        core.job.currentRoot = kOld;
+        core.job.newRoot = kNew;
+        long runs = 0, swaps = 0;
+        // A second and a half, and 20 runs at least on a slow machine, 20 seconds at most.
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::milliseconds(1500),
+                   last = start + std::chrono::seconds(20);
+        while (!released && (std::chrono::steady_clock::now() < end || runs < 20) &&
+               std::chrono::steady_clock::now() < last) {
+            // The Root as it was, the FIFO beside it.
+            unlink((cvs + "/Root").c_str());
+            unlink((cvs + "/Swap").c_str());
+            WriteFile(cvs + "/Root", kOld);
+            if (link(fifo.c_str(), (cvs + "/Swap").c_str()) != 0) {
+                ADD_FAILURE() << "cannot link the FIFO: " << strerror(errno);
+                break;
+            }
+            std::atomic<bool> stop{false};
+            std::thread swapper([&] {
+                while (!stop) {
+                    if (renameat2(AT_FDCWD, (cvs + "/Root").c_str(), AT_FDCWD,
+                                  (cvs + "/Swap").c_str(), RENAME_EXCHANGE) == 0)
+                        ++swaps;
+                }
+            });
+            core.log.clear();
+            core.Run(Operation::kChangeRoot, tree);
+            stop = true;
+            swapper.join();
+            ++runs;
+        }
+        EXPECT_GT(runs, 10);
+        EXPECT_GT(swaps, 100);
+        EXPECT_FALSE(released) << "the FIFO was opened";
+    }
+    ending = true;
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // lets it go
+    writer.join();
+    if (reader >= 0) close(reader);
+}
+
+TEST(WalkRace, NoHandleOnAFileIsHeldWhenAnotherIsRenamedOverIt) {
+    // Each Root, a read-only one, a Repository moved with its Root, and the chosen folder's own
+    // Root, rewritten by rename: at each rename nothing of the process holds the old file.
+    const TempDir dir(InMemory());
+    const std::string tree = dir / "tree";
+    const std::string from = ":pserver:anon@old.example.org:/cvs";
+    const std::string to = ":ext:me@new.example.org:/srv/cvs";
+    for (const int jobs : {1, 16}) {
+        SCOPED_TRACE(std::to_string(jobs) + " in flight");
+        RemoveTree(tree);
+        WriteFile(tree + "/CVS/Root", from + "\n");
+        for (int i = 0; i < 20; ++i) {
+            const std::string folder = tree + "/m" + std::to_string(10 + i);
+            WriteFile(folder + "/CVS/Root", from + "\n");
+            if (i % 3 == 0)
+                WriteFile(folder + "/CVS/Repository", "/cvs/m" + std::to_string(i) + "\n");
+            if (i % 4 == 1) MakeReadOnly(folder + "/CVS/Root");
+        }
+        TestDisk slow;
+        slow.onAction = [](const char*, const std::string&) {
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        };
+        Recorder core(jobs > 1 ? &slow : nullptr);
+        core.job.jobs = jobs;
+        core.job.currentRoot = from + "\n";
+        core.job.newRoot = to;
+        g_renamesWatched = 0;
+        g_watchRenames = true;
+        core.Run(Operation::kChangeRoot, tree);
+        g_watchRenames = false;
+        EXPECT_EQ(core.reasons, std::vector<std::string>{});
+        EXPECT_EQ(core.counts.done, 21 + 7);
+        EXPECT_EQ(g_renamesWatched.load(), 21 + 7);
+        std::lock_guard lock(g_heldLock);
+        EXPECT_EQ(g_heldAtRename, std::vector<std::string>{});
+        g_heldAtRename.clear();
+        EXPECT_EQ(ReadFile(tree + "/m13/CVS/Repository"), "/srv/cvs/m3\n");
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Depth

@@ -26,10 +26,19 @@ public:
         m_disk.Before("read", m_path);
         return real().ReadAll(limit, bytes, cut);
     }
-    bool IsReadOnly() override { return m_disk.forceReadOnly.count(m_path) || real().IsReadOnly(); }
+    bool IsReadOnly() override {
+        {
+            const std::lock_guard lock(m_disk.forcedLock);
+            if (m_disk.forceReadOnly.count(m_path)) return true;
+        }
+        return real().IsReadOnly();
+    }
     std::error_code MakeWritable() override {
         if (std::error_code error = Fails("make writable", m_disk.failMakeWritable)) return error;
-        m_disk.forceReadOnly.erase(m_path);
+        {
+            const std::lock_guard lock(m_disk.forcedLock);
+            m_disk.forceReadOnly.erase(m_path);
+        }
         return real().MakeWritable();
     }
     std::error_code Replace(std::string_view bytes) override {

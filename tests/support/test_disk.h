@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <system_error>
@@ -25,6 +26,7 @@ public:
     std::set<std::string> failReplace;       // replacing the file's content
     std::set<std::string> failMakeWritable;  // lifting its protection
     std::set<std::string> forceReadOnly;     // a protection the file does not have
+    std::mutex forcedLock;                   // guards forceReadOnly during a run
     // Paths starting with this exist, whatever the file system says.
     std::string existsBelow;
     // Runs before every action with its name ("open folder", "open file", "read", "remove",
