@@ -68,7 +68,6 @@ int main(int argc, char* argv[]) {
                      line.error.c_str(), kProgram);
         return 2;
     }
-    theApp.m_strFolder = line.folder;
-    theApp.InitInstance();
+    CToolsApp(line.folder).InitInstance();
     return 0;
 }

@@ -2,11 +2,8 @@
 
 #include "tools_dlg.h"
 
-CToolsApp theApp;
-
-bool CToolsApp::InitInstance() {
+void CToolsApp::InitInstance() {
     CToolsDlg dlg;
     dlg.Core().m_strFolder = m_strFolder;
     dlg.DoModal();
-    return false;
 }
