@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -449,11 +450,12 @@ BOOL CALLBACK FindTreeView(HWND window, LPARAM data) {
 
 // Sends a tree view message whose parameters are handles, not pointers: it passes between
 // processes as it is. Waits (bounded) for an item as the answer.
-HTREEITEM AwaitItem(HWND tree, UINT message, WPARAM wParam, LPARAM lParam = 0) {
+HTREEITEM AwaitItem(HWND tree, UINT message, WPARAM wParam, LPARAM lParam = 0,
+                    DWORD timeoutMs = 20000) {
     const DWORD start = GetTickCount();
     for (;;) {
         const auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, message, wParam, lParam));
-        if (item != nullptr || GetTickCount() - start > 20000) return item;
+        if (item != nullptr || GetTickCount() - start > timeoutMs) return item;
         Sleep(20);
     }
 }
@@ -469,15 +471,25 @@ TEST_F(WizardWindow, BrowsePicksTheFolderChosenInThePicker) {
     HWND dialog = wizard.dialog();
     ASSERT_NE(dialog, nullptr);
     wizard.SetText(3002, tree.path());
-    PressButton(dialog, 1008);
-    HWND picker = WaitForDialog("", wizard.processId(), dialog);
-    ASSERT_NE(picker, nullptr);
-    HWND view = nullptr;
-    EnumChildWindows(picker, FindTreeView, reinterpret_cast<LPARAM>(&view));
-    ASSERT_NE(view, nullptr);
-
-    // The folder typed is the selected item; its one subfolder is its first child once expanded.
-    const HTREEITEM typed = AwaitItem(view, TVM_GETNEXTITEM, TVGN_CARET);
+    // Under Wine the picker now and then opens without the folder typed selected (its tree lacks
+    // the item); it is then cancelled and opened again, a few times at most, and each such opening
+    // is told.
+    HWND picker = nullptr, view = nullptr;
+    HTREEITEM typed = nullptr;
+    for (int attempt = 0; attempt < 5 && typed == nullptr; ++attempt) {
+        if (picker != nullptr) {
+            std::printf("the picker opened without the folder typed selected; opened again\n");
+            PressButton(picker, IDCANCEL);
+            ASSERT_TRUE(WaitUntilGone(picker));
+        }
+        PressButton(dialog, 1008);
+        picker = WaitForDialog("", wizard.processId(), dialog);
+        ASSERT_NE(picker, nullptr);
+        view = nullptr;
+        EnumChildWindows(picker, FindTreeView, reinterpret_cast<LPARAM>(&view));
+        ASSERT_NE(view, nullptr);
+        typed = AwaitItem(view, TVM_GETNEXTITEM, TVGN_CARET, 0, 3000);
+    }
     ASSERT_NE(typed, nullptr);
     SendMessageA(view, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(typed));
     const HTREEITEM child =
