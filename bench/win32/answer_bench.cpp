@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -156,14 +157,42 @@ struct Figures {
     double longestGap = 0;      // between two answers
     double longestAt = 0;       // when the longest wait began, from the run's start
     int unanswered = 0;         // no answer within 5 s
+    // The same messages sent to a window of this process on a thread of its own that does
+    // nothing else, and the longest time of the rest of a turn (finding the Stop button, the
+    // sleep): where these are long too, the whole of Wine waits (its server), not the wizard.
+    double controlLongest = 0;
+    double otherLongest = 0;
 };
+
+// A window of this process, on a thread of its own, that only answers.
+HWND StartControlWindow() {
+    static HWND window = nullptr;
+    HANDLE made = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread([made] {
+        window = CreateWindowExA(0, "STATIC", "control", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 nullptr, nullptr);
+        SetEvent(made);
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0)
+            DispatchMessageA(&message);
+    }).detach();
+    WaitForSingleObject(made, INFINITE);
+    CloseHandle(made);
+    return window;
+}
 
 // Sends the window a message every interval ms until the run's Stop button is gone.
 Figures Probe(HWND dialog, int intervalMs) {
+    static const HWND control = StartControlWindow();
     Figures figures;
     const double start = Now();
     double lastAnswer = start;
+    double turn = start;
     for (int i = 0; GetDlgItem(dialog, kStop) != nullptr; ++i) {
+        DWORD_PTR ignored = 0;
+        const double controlSent = Now();
+        SendMessageTimeoutA(control, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        figures.controlLongest = std::max(figures.controlLongest, Now() - controlSent);
         char caption[64];
         DWORD_PTR result = 0;
         const double sent = Now();
@@ -184,6 +213,9 @@ Figures Probe(HWND dialog, int intervalMs) {
             lastAnswer = back;
         }
         Sleep(DWORD(intervalMs));
+        const double end = Now();
+        figures.otherLongest = std::max(figures.otherLongest, end - turn - (back - sent));
+        turn = end;
     }
     figures.runMs = Now() - start;
     return figures;
@@ -199,9 +231,11 @@ void Print(const char* run, Figures figures) {
     };
     std::printf(
         "%-16s %8.0f ms  %6zu answers  %3d unanswered  wait median %6.2f ms  p99 %6.2f ms"
-        "  longest %7.2f ms (at %.0f ms)  longest gap between answers %7.2f ms\n",
+        "  longest %7.2f ms (at %.0f ms)  longest gap between answers %7.2f ms\n"
+        "%-16s control window: longest wait %7.2f ms; rest of a turn: longest %7.2f ms\n",
         run, figures.runMs, figures.waits.size(), figures.unanswered, at(0.5), at(0.99),
-        figures.waits.empty() ? 0.0 : figures.waits.back(), figures.longestAt, figures.longestGap);
+        figures.waits.empty() ? 0.0 : figures.waits.back(), figures.longestAt, figures.longestGap,
+        "", figures.controlLongest, figures.otherLongest);
 }
 
 class WizardProcess {
