@@ -25,20 +25,28 @@ void CandidateSpellings(std::string_view name, std::string (&out)[3]) {
     std::for_each(out[1].begin(), out[1].end(), upper);
 }
 
-// The real name of the entry of folder that equals name ignoring case, tried first by the
-// spellings CVS writes; empty when there is none.
+// The real name of the entry of folder that equals name ignoring case; empty when there is none.
+// Where letter case counts, the spellings CVS writes are tried first by name, then the folder is
+// listed. Where it does not, a probe by name answers for any spelling, so the name comes from the
+// listing; the probes serve only a folder that cannot be listed.
 std::string FindIn(Folder& folder, std::string_view name) {
     std::string candidates[3];
     CandidateSpellings(name, candidates);
-    for (const std::string& candidate : candidates) {
-        if (folder.Exists(candidate)) return candidate;
+    auto probe = [&]() -> std::string {
+        for (const std::string& candidate : candidates) {
+            if (folder.Exists(candidate)) return candidate;
+        }
+        return std::string();
+    };
+    if (!kNamesIgnoreCase) {
+        if (std::string found = probe(); !found.empty()) return found;
     }
     DirEntry entry;
     std::error_code error;
     while (folder.Next(entry, error)) {
         if (EqualNoCase(entry.name, name)) return entry.name;
     }
-    return std::string();
+    return kNamesIgnoreCase && error ? probe() : std::string();
 }
 
 // The name on the disk of the entry of folder that equals name ignoring case, as its folder

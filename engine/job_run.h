@@ -13,9 +13,10 @@
 
 namespace zendra {
 
-// path without its trailing separators.
+// path without its trailing separators: on Windows '/' as well as '\\', as the system takes
+// both.
 inline void TrimSeparators(std::string& path) {
-    while (!path.empty() && path.back() == kPathSeparator)
+    while (!path.empty() && (path.back() == kPathSeparator || (kDrivePaths && path.back() == '/')))
         path.pop_back();
 }
 

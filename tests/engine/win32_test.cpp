@@ -230,8 +230,13 @@ TEST_F(Win32Test, ADriveIsTakenAsItsTopFolder) {
     // "C:\" typed is taken as "C:", without looking for it, and lists the drive's top folder,
     // not the current folder on that drive.
     core.job.operation = Operation::kCleanTemporaries;
-    EXPECT_FALSE(core.TakeFolder("C:\\"));
-    EXPECT_EQ(core.job.folder, "C:");
+    // '/' is a separator too: "C:/" is the drive, and a folder loses its trailing ones.
+    for (const char* drive : {"C:\\", "C:/", "C:\\/"}) {
+        EXPECT_FALSE(core.TakeFolder(drive)) << drive;
+        EXPECT_EQ(core.job.folder, "C:") << drive;
+    }
+    EXPECT_FALSE(core.TakeFolder(top + "/\\/"));
+    EXPECT_EQ(core.job.folder, top);
     ASSERT_TRUE(SetCurrentDirectoryA(top.c_str()));
     WriteFile(dir / "only-here", "x");
     std::error_code error;
@@ -272,6 +277,7 @@ TEST_F(Win32Test, TheSystemFindsCvsRootWhateverTheLetterCase) {
     EXPECT_TRUE(MakeSystemDisk()->Exists(wc + "\\cvs\\ROOT"));
     core.job.operation = Operation::kChangeRoot;
     EXPECT_FALSE(core.TakeFolder(wc));
+    EXPECT_EQ(core.engine.ResolveNoCase(wc, kRootSubpath), wc + "\\CVS\\Root");  // as listed
     EXPECT_EQ(core.engine.ReadFirstLine(core.engine.ResolveNoCase(wc, kRootSubpath)), kOld);
     core.RewriteRootFile(wc + "\\cvs\\ROOT");
     EXPECT_EQ(core.log, Verdict("Modified", wc + "\\cvs\\ROOT"));

@@ -4,8 +4,11 @@
 // question after Exit.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -434,6 +437,74 @@ TEST_F(WizardWindow, RefusedFolderThenACleanupThenEscape) {
     EXPECT_TRUE(Exists(tree / "sub/keep.c"));
 
     PressButton(dialog, IDCANCEL);  // what the dialog manager makes of Escape
+    EXPECT_TRUE(wizard.Ended());
+}
+
+BOOL CALLBACK FindTreeView(HWND window, LPARAM data) {
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (lstrcmpiA(className, WC_TREEVIEWA) != 0) return TRUE;
+    *reinterpret_cast<HWND*>(data) = window;
+    return FALSE;
+}
+
+// Sends a tree view message whose parameters are handles, not pointers: it passes between
+// processes as it is. Waits (bounded) for an item as the answer.
+HTREEITEM AwaitItem(HWND tree, UINT message, WPARAM wParam, LPARAM lParam = 0,
+                    DWORD timeoutMs = 20000) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, message, wParam, lParam));
+        if (item != nullptr || GetTickCount() - start > timeoutMs) return item;
+        Sleep(20);
+    }
+}
+
+// Browse opens the system's folder picker at the folder typed; the subfolder chosen in its tree
+// and OK put that subfolder's path in the folder's edit. The picker is driven through its tree
+// view's messages from this process.
+TEST_F(WizardWindow, BrowsePicksTheFolderChosenInThePicker) {
+    TempDir tree;
+    MakeDirs(tree / "only-child");
+
+    Wizard wizard;
+    HWND dialog = wizard.dialog();
+    ASSERT_NE(dialog, nullptr);
+    wizard.SetText(3002, tree.path());
+    // Under Wine the picker now and then opens without the folder typed selected (its tree lacks
+    // the item); it is then cancelled and opened again, a few times at most, and each such opening
+    // is told.
+    HWND picker = nullptr, view = nullptr;
+    HTREEITEM typed = nullptr;
+    for (int attempt = 0; attempt < 5 && typed == nullptr; ++attempt) {
+        if (picker != nullptr) {
+            std::printf("the picker opened without the folder typed selected; opened again\n");
+            PressButton(picker, IDCANCEL);
+            ASSERT_TRUE(WaitUntilGone(picker));
+        }
+        PressButton(dialog, 1008);
+        picker = WaitForDialog("", wizard.processId(), dialog);
+        ASSERT_NE(picker, nullptr);
+        view = nullptr;
+        EnumChildWindows(picker, FindTreeView, reinterpret_cast<LPARAM>(&view));
+        ASSERT_NE(view, nullptr);
+        typed = AwaitItem(view, TVM_GETNEXTITEM, TVGN_CARET, 0, 3000);
+    }
+    ASSERT_NE(typed, nullptr);
+    SendMessageA(view, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(typed));
+    const HTREEITEM child =
+        AwaitItem(view, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(typed));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(SendMessageA(view, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)), 0);
+    ASSERT_TRUE(SendMessageA(view, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(child)));
+    EXPECT_EQ(AwaitItem(view, TVM_GETNEXTITEM, TVGN_CARET), child);
+    PressButton(picker, IDOK);
+    EXPECT_TRUE(WaitUntilGone(picker));
+    EXPECT_EQ(TextOf(wizard.Item(3002)), tree / "only-child");
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(WaitForDialog("", wizard.processId(), dialog, 300), nullptr);  // no picker, no box
+
+    PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(wizard.Ended());
 }
 
