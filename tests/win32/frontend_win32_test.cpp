@@ -14,13 +14,6 @@
 namespace zendra::test {
 namespace {
 
-// A path of the build machine as Wine names it: drive Z: is the root of the file system.
-std::string WinePath(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return "Z:" + path;
-}
-
 const std::string kFrontend = WinePath(ZENDRA_FRONTEND_EXE);
 
 struct Started {

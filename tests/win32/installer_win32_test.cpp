@@ -15,12 +15,6 @@
 namespace zendra::test {
 namespace {
 
-std::string WinePath(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return "Z:" + path;
-}
-
 // Runs the command line, waits for its end (answer, when given, runs meanwhile with the process
 // id), and gives its exit code; 0xFFFFFFFF when it could not start.
 DWORD RunCommand(std::string command, const std::function<void(DWORD)>& answer = nullptr) {

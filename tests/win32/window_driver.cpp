@@ -7,6 +7,12 @@
 
 namespace zendra::test {
 
+std::string WinePath(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return "Z:" + path;
+}
+
 namespace {
 
 struct Search {

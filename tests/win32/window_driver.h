@@ -23,6 +23,9 @@ HWND WaitForDialog(const std::string& caption, DWORD processId = 0, HWND owner =
 // Waits until the window is gone; false when it stays.
 bool WaitUntilGone(HWND window, DWORD timeoutMs = 20000);
 
+// A path of the build machine as Wine names it: drive Z: is the root of the file system.
+std::string WinePath(std::string path);
+
 // The window's text, through WM_GETTEXT (which Wine carries between processes too).
 std::string TextOf(HWND window);
 // The texts of a message box's static controls, joined by "\n".

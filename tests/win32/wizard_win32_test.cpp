@@ -20,12 +20,6 @@
 namespace zendra::test {
 namespace {
 
-std::string WinePath(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return "Z:" + path;
-}
-
 const std::string kWizard = WinePath(ZENDRA_WIZARD_EXE);
 
 // One control of the wizard's window as the running program made it.
