@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Saves a PNG of each page of ZendraDUZozova.exe, run under Wine on a virtual display, under
-# docs/screenshots/ as win32-*.png, beside the pictures of the Linux wizard (tools/screenshots.sh).
+# docs/screenshots-windows/, named as the pictures of the Linux wizard in docs/screenshots/
+# (tools/screenshots.sh).
 # The wizard is driven by key presses (xdotool) on a small working copy made on the spot; the
 # running page on a larger one, shot while the run goes on. Xvfb keeps its screen in a file
 # (-fbdir), which tools/xwd-to-png.py cuts to the window. Needs wine64, xvfb, xdotool; run from
@@ -10,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 BUILD=${BUILD:-build-win}
-out=$top/docs/screenshots
+out=$top/docs/screenshots-windows
+mkdir -p "$out"
 
 if [ -z "${ZENDRA_SHOTS_DISPLAY:-}" ]; then
     if [ ! -f "$BUILD/build.ninja" ]; then
@@ -81,8 +83,8 @@ shoot() {
     sleep "${2:-0.7}"
     local X Y WIDTH HEIGHT
     eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-    python3 tools/xwd-to-png.py "$ZENDRA_SHOTS_FB/Xvfb_screen0" "$out/win32-$1" "$X" "$Y" "$WIDTH" "$HEIGHT"
-    echo "$out/win32-$1"
+    python3 tools/xwd-to-png.py "$ZENDRA_SHOTS_FB/Xvfb_screen0" "$out/$1" "$X" "$Y" "$WIDTH" "$HEIGHT"
+    echo "$out/$1"
 }
 # Waits (bounded) until the condition holds.
 until_true() {

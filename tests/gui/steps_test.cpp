@@ -207,7 +207,7 @@ TEST_F(StepTest, OperationPageRefusesWhatNamesNoUsableFolder) {
          "You specify folder not managed by CVS:\n" + t + "/file.txt/CVS/Root", "error",
          t + "/file.txt"},
         {"its CVS folder a link", t + "/linked", CToolsDlg::kChangeRoot,
-         "Cannot read CVSROOT from:\n" + t + "/linked/CVS/root\nIs a symbolic link", "error",
+         "Cannot read CVSROOT from:\n" + t + "/linked/CVS/Root\nIs a symbolic link", "error",
          t + "/linked"},
     };
     for (const RefusedFolder& c : cases) {
