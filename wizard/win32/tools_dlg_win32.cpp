@@ -428,11 +428,19 @@ void CToolsDlg::Post(std::function<void()> work) {
 }
 
 void CToolsDlg::RunPosted() {
-    for (;;) {
+    // As much work as was queued by now, in order. Work posted meanwhile comes with a message of
+    // its own, and what was sent to the window in between is answered first: a run whose batches
+    // come faster than the log shows them never keeps the window from answering.
+    size_t queued = 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_postedLock);
+        queued = m_posted.size();
+    }
+    for (; queued > 0; --queued) {
         std::function<void()> work;
         {
             const std::lock_guard<std::mutex> lock(m_postedLock);
-            if (m_posted.empty()) return;
+            if (m_posted.empty()) return;  // taken by a message loop that work ran
             work = std::move(m_posted.front());
             m_posted.pop_front();
         }
