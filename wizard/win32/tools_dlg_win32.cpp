@@ -16,6 +16,11 @@ namespace {
 // Work handed to the window's thread: the handler runs everything queued, in order.
 constexpr UINT kPostedWork = WM_APP + 1;
 
+// The log's list box takes the number of lines at most this often; the timer that shows the last
+// lines of a burst.
+constexpr ULONGLONG kLogShowInterval = 100;  // ms
+constexpr UINT_PTR kLogShowTimer = 1;
+
 // The page controls' styles. Every control a user works with is a tab stop (the list, the edits
 // that take input, the buttons, the log); texts and the read-only edit are not.
 constexpr DWORD kComboStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_VSCROLL | WS_TABSTOP |
@@ -105,6 +110,10 @@ INT_PTR CToolsDlg::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             return TRUE;
         case kPostedWork:
             RunPosted();
+            return TRUE;
+        case WM_TIMER:
+            if (wparam != kLogShowTimer) return FALSE;
+            ShowLogRows();
             return TRUE;
         default:
             return FALSE;  // the system command "About" included: the default handling
@@ -390,13 +399,28 @@ std::optional<std::string> CToolsDlg::PickFolder(const std::string& title,
 
 void CToolsDlg::AppendLog(std::string_view lines) {
     if (m_pLog == nullptr) return;
-    const int before = LogRows();
+    m_log->append(lines);
+    if (GetTickCount64() - m_nLogShownAt >= kLogShowInterval) {
+        ShowLogRows();
+    } else if (!m_bLogShowDue) {
+        m_bLogShowDue = true;
+        SetTimer(m_hWnd, kLogShowTimer, UINT(kLogShowInterval), nullptr);
+    }
+}
+
+void CToolsDlg::ShowLogRows() {
+    if (m_bLogShowDue) {
+        KillTimer(m_hWnd, kLogShowTimer);
+        m_bLogShowDue = false;
+    }
+    if (m_pLog == nullptr) return;
+    m_nLogShownAt = GetTickCount64();
+    const int before = int(SendMessageA(m_pLog, LB_GETCOUNT, 0, 0));
     RECT client = {};
     GetClientRect(m_pLog, &client);
     const int visible = std::max(1, int(client.bottom / std::max(1, m_nLogLineHeight)));
     const int top = int(SendMessageA(m_pLog, LB_GETTOPINDEX, 0, 0));
     const bool following = top + visible >= before;  // the end was on show: it stays on show
-    m_log->append(lines);
     const int rows = LogRows();
     SendMessageA(m_pLog, LB_SETCOUNT, WPARAM(rows), 0);
     TEXTMETRICA metrics = {};
@@ -411,8 +435,10 @@ void CToolsDlg::AppendLog(std::string_view lines) {
     SendMessageA(m_pLog, LB_SETTOPINDEX, WPARAM(following ? std::max(0, rows - visible) : top), 0);
 }
 
-void CToolsDlg::RunChanged(bool) {
-    // The keyboard stays on the page when "Stop" goes (SetButtons); nothing else changes here.
+void CToolsDlg::RunChanged(bool running) {
+    // The keyboard stays on the page when "Stop" goes (SetButtons). A run's last lines are on show
+    // as it ends.
+    if (!running) ShowLogRows();
 }
 
 void CToolsDlg::Close(WizardEnd how) {
