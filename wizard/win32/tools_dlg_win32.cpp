@@ -422,6 +422,8 @@ void CToolsDlg::ShowLogRows() {
     const int top = int(SendMessageA(m_pLog, LB_GETTOPINDEX, 0, 0));
     const bool following = top + visible >= before;  // the end was on show: it stays on show
     const int rows = LogRows();
+    // One repaint for the count, the range and the top row together, not one each.
+    SendMessageA(m_pLog, WM_SETREDRAW, FALSE, 0);
     SendMessageA(m_pLog, LB_SETCOUNT, WPARAM(rows), 0);
     TEXTMETRICA metrics = {};
     if (HDC dc = GetDC(m_pLog)) {
@@ -433,6 +435,8 @@ void CToolsDlg::ShowLogRows() {
     SendMessageA(m_pLog, LB_SETHORIZONTALEXTENT,
                  WPARAM(m_log->longestLineColumns() * size_t(metrics.tmAveCharWidth) + 8), 0);
     SendMessageA(m_pLog, LB_SETTOPINDEX, WPARAM(following ? std::max(0, rows - visible) : top), 0);
+    SendMessageA(m_pLog, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(m_pLog, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
 }
 
 void CToolsDlg::RunChanged(bool running) {
