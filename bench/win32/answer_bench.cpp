@@ -303,10 +303,13 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    const std::string base =
-        std::string(temp) + "zendra-answer-" + std::to_string(GetCurrentProcessId());
+    if (folder.empty()) {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        folder = temp;
+    }
+    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    const std::string base = folder + "zendra-answer-" + std::to_string(GetCurrentProcessId());
     const std::string top = base + "\\wc";
     Dir(base);
     double made = Now();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -375,6 +376,15 @@ TEST_F(WizardWindow, GeometryIdsClassesAndStylesOfEveryPageAndAWholeChangeOfRoot
     EXPECT_EQ(log.rfind("Starting changing CVSROOT:\r\n\r\n", 0), 0u) << log;
     EXPECT_NE(log.find("\r\nFinished.\r\n\t"), std::string::npos) << log;
     EXPECT_NE(log.find("\t1 files skipped\r\n\t0 errors"), std::string::npos) << log;
+    // Every line of the log is a row of the list box once the run is over, the last on show.
+    const HWND logBox = wizard.Item(3007);
+    const LRESULT rows = SendMessageA(logBox, LB_GETCOUNT, 0, 0);
+    EXPECT_EQ(size_t(rows),
+              size_t(std::count(log.begin(), log.end(), '\n')) + (log.ends_with('\n') ? 0 : 1));
+    RECT logArea = {};
+    GetClientRect(logBox, &logArea);
+    const LRESULT rowHeight = std::max<LRESULT>(1, SendMessageA(logBox, LB_GETITEMHEIGHT, 0, 0));
+    EXPECT_GE(SendMessageA(logBox, LB_GETTOPINDEX, 0, 0) + logArea.bottom / rowHeight, rows);
     EXPECT_EQ(ReadFile(tree / "CVS/Root"), fresh);
     EXPECT_EQ(ReadFile(tree / "sub/CVS/Root"), fresh);
     EXPECT_EQ(ReadFile(tree / "other/CVS/Root"), ":ext:someone@elsewhere.org:/x\n");

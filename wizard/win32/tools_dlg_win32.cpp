@@ -16,6 +16,11 @@ namespace {
 // Work handed to the window's thread: the handler runs everything queued, in order.
 constexpr UINT kPostedWork = WM_APP + 1;
 
+// The log's list box takes the number of lines at most this often; the timer that shows the last
+// lines of a burst.
+constexpr ULONGLONG kLogShowInterval = 100;  // ms
+constexpr UINT_PTR kLogShowTimer = 1;
+
 // The page controls' styles. Every control a user works with is a tab stop (the list, the edits
 // that take input, the buttons, the log); texts and the read-only edit are not.
 constexpr DWORD kComboStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_VSCROLL | WS_TABSTOP |
@@ -105,6 +110,10 @@ INT_PTR CToolsDlg::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             return TRUE;
         case kPostedWork:
             RunPosted();
+            return TRUE;
+        case WM_TIMER:
+            if (wparam != kLogShowTimer) return FALSE;
+            ShowLogRows();
             return TRUE;
         default:
             return FALSE;  // the system command "About" included: the default handling
@@ -390,14 +399,31 @@ std::optional<std::string> CToolsDlg::PickFolder(const std::string& title,
 
 void CToolsDlg::AppendLog(std::string_view lines) {
     if (m_pLog == nullptr) return;
-    const int before = LogRows();
+    m_log->append(lines);
+    if (GetTickCount64() - m_nLogShownAt >= kLogShowInterval) {
+        ShowLogRows();
+    } else if (!m_bLogShowDue) {
+        m_bLogShowDue = true;
+        SetTimer(m_hWnd, kLogShowTimer, UINT(kLogShowInterval), nullptr);
+    }
+}
+
+void CToolsDlg::ShowLogRows() {
+    if (m_bLogShowDue) {
+        KillTimer(m_hWnd, kLogShowTimer);
+        m_bLogShowDue = false;
+    }
+    if (m_pLog == nullptr) return;
+    m_nLogShownAt = GetTickCount64();
+    const int before = int(SendMessageA(m_pLog, LB_GETCOUNT, 0, 0));
     RECT client = {};
     GetClientRect(m_pLog, &client);
     const int visible = std::max(1, int(client.bottom / std::max(1, m_nLogLineHeight)));
     const int top = int(SendMessageA(m_pLog, LB_GETTOPINDEX, 0, 0));
     const bool following = top + visible >= before;  // the end was on show: it stays on show
-    m_log->append(lines);
     const int rows = LogRows();
+    // One repaint for the count, the range and the top row together, not one each.
+    SendMessageA(m_pLog, WM_SETREDRAW, FALSE, 0);
     SendMessageA(m_pLog, LB_SETCOUNT, WPARAM(rows), 0);
     TEXTMETRICA metrics = {};
     if (HDC dc = GetDC(m_pLog)) {
@@ -409,10 +435,14 @@ void CToolsDlg::AppendLog(std::string_view lines) {
     SendMessageA(m_pLog, LB_SETHORIZONTALEXTENT,
                  WPARAM(m_log->longestLineColumns() * size_t(metrics.tmAveCharWidth) + 8), 0);
     SendMessageA(m_pLog, LB_SETTOPINDEX, WPARAM(following ? std::max(0, rows - visible) : top), 0);
+    SendMessageA(m_pLog, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(m_pLog, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
 }
 
-void CToolsDlg::RunChanged(bool) {
-    // The keyboard stays on the page when "Stop" goes (SetButtons); nothing else changes here.
+void CToolsDlg::RunChanged(bool running) {
+    // The keyboard stays on the page when "Stop" goes (SetButtons). A run's last lines are on show
+    // as it ends.
+    if (!running) ShowLogRows();
 }
 
 void CToolsDlg::Close(WizardEnd how) {
@@ -428,11 +458,19 @@ void CToolsDlg::Post(std::function<void()> work) {
 }
 
 void CToolsDlg::RunPosted() {
-    for (;;) {
+    // As much work as was queued by now, in order. Work posted meanwhile comes with a message of
+    // its own, and what was sent to the window in between is answered first: a run whose batches
+    // come faster than the log shows them never keeps the window from answering.
+    size_t queued = 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_postedLock);
+        queued = m_posted.size();
+    }
+    for (; queued > 0; --queued) {
         std::function<void()> work;
         {
             const std::lock_guard<std::mutex> lock(m_postedLock);
-            if (m_posted.empty()) return;
+            if (m_posted.empty()) return;  // taken by a message loop that work ran
             work = std::move(m_posted.front());
             m_posted.pop_front();
         }

@@ -6,8 +6,10 @@
 // run time at their pixel rectangles, each with its class, id and style, and holds a run's log in
 // a list box without data of its own (LBS_NODATA, owner-drawn): the lines live in one LogText,
 // the list box holds their number, and only the rows on screen are drawn, so that an append
-// touches nothing already there; an edit control keeps its whole text as one block that each
-// append moves and lays out again.
+// touches nothing already there (an edit control keeps its whole text as one block that each
+// append moves and lays out again). The list box takes the number of lines at most every 100 ms:
+// under Wine each update repaints rows and scroll bar, which takes longer than the core's batches
+// come apart. The last lines of a burst follow on a timer, a run's last lines as it ends.
 #pragma once
 
 #include <windows.h>
@@ -75,6 +77,9 @@ private:
     std::string TextOf(HWND control) const;
     // The log's rows: its lines, less an empty last one (the end of the last line).
     int LogRows() const;
+    // Brings the list box up to the lines of the log: their number, the horizontal range, and
+    // the end kept on show when it was.
+    void ShowLogRows();
 
     HWND m_hWnd = nullptr;
     HINSTANCE m_hInstance = nullptr;
@@ -92,6 +97,8 @@ private:
     HWND m_pStopButton = nullptr;
     WNDPROC m_listBoxProc = nullptr;
     int m_nLogLineHeight = 13;
+    ULONGLONG m_nLogShownAt = 0;  // GetTickCount64 when the list box last took the log's rows
+    bool m_bLogShowDue = false;   // lines came since, and the timer will show them
     std::unique_ptr<LogText> m_log;
 
     std::mutex m_postedLock;
