@@ -69,7 +69,7 @@ stats() { sort -n | awk '{t[NR]=$1} END {printf "%8.3f %8.3f", t[1], (NR%2 ? t[(
 timed() { local s e; s=$(date +%s.%N); "$@" > /dev/null 2>&1 || true; e=$(date +%s.%N); echo "$e - $s" | bc; }
 futexes() {
     command -v strace > /dev/null || { echo -; return; }
-    strace -f -c -e trace=futex -o "$folder/strace.out" "$@" > /dev/null 2>&1 || true
+    strace -f --seccomp-bpf -c -e trace=futex -o "$folder/strace.out" "$@" > /dev/null 2>&1 || true
     awk -v f="$folders" '$NF=="futex" {c=$4} END {printf "%.3f", (c+0)/f}' "$folder/strace.out"
 }
 

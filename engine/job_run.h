@@ -63,6 +63,9 @@ public:
     Disk& disk;
     Counts counts;
     bool stopped = false;
+    // The walk ended before the tree was done, for want of memory (told as an error): what waits
+    // for the end of a whole walk is not done.
+    bool cut = false;
 
 private:
     Observer& m_observer;
@@ -87,11 +90,21 @@ public:
 // does not take is told of and entered, unless the run was stopped. What the walk tells comes
 // in the order of a walk that does one thing at a time, whatever job.jobs. Null when the top
 // folder cannot be opened (told as an error); else the top folder, still open.
+//
+// The walk goes one entry at a time while folders are quick to walk; once folder after folder
+// takes kSlowFolderSeconds (a disk, a network that keeps every request waiting) and job.jobs
+// allows more than one request in flight, it goes on with WalkOnInParallel.
 std::shared_ptr<Folder> WalkTree(JobRun& run, std::string path, Consumer& consumer);
 
-// The same walk with up to jobs requests in flight.
-std::shared_ptr<Folder> WalkTreeInParallel(JobRun& run, std::string path, Consumer& consumer,
-                                           int jobs);
+// How long a folder takes to walk for more requests in flight to be tried. On a
+// file system in memory, where every request is served at once, more would only contend.
+inline constexpr double kSlowFolderSeconds = 200e-6;
+
+// Walks on from where walk stands, just after it entered a folder, with up to jobs requests in
+// flight, telling what a walk one entry at a time would tell next, in its order. folderSeconds
+// is how long a folder took so far. Returns the top folder, still open.
+std::shared_ptr<Folder> WalkOnInParallel(JobRun& run, Walk& walk, Consumer& consumer, int jobs,
+                                         double folderSeconds);
 
 // The start of a walk: the observer's turn, the top folder told of and opened; path loses its
 // trailing separators. Null when the run is stopped already (nothing told), or when the top

@@ -46,10 +46,6 @@ constexpr size_t kStepEntries = 64;
 constexpr size_t kStepRecords = 32;
 // The records a folder may hold that are not yet told: its walk waits for room beyond.
 constexpr size_t kHeldPerFolder = 256;
-// Folders that take this long to walk, on average over the last few, show a disk or a network
-// that keeps a thread waiting: more threads are tried. On a file system in memory, where every
-// request is served at once, more threads would only contend.
-constexpr double kSlowFolderSeconds = 200e-6;
 // How long the pace is measured before and after threads are added or given back: at least
 // kWindow and kWindowTold entries and folders told, at most kLongestWindow; and how much it must
 // rise for added threads to be kept, or may fall for threads given back to stay so.
@@ -118,10 +114,12 @@ private:
 
 class Pool {
 public:
-    Pool(Consumer& consumer, int jobs)
+    // folderSeconds: how long a folder took to walk so far.
+    Pool(Consumer& consumer, int jobs, double folderSeconds)
         : m_consumer(consumer),
           m_workers(static_cast<size_t>(jobs) - 1),
-          m_cap(kAheadPerJob * static_cast<size_t>(jobs)) {}
+          m_cap(kAheadPerJob * static_cast<size_t>(jobs)),
+          m_folderSeconds(folderSeconds) {}
 
     ~Pool() {
         {
@@ -134,13 +132,9 @@ public:
             thread.join();
     }
 
-    void Queue(Node* node) {
-        std::lock_guard lock(m_mutex);
-        node->at = m_pending.insert(m_pending.end(), node);
-    }
-
-    // Tells node and everything below it, in order, through run.
-    void Tell(JobRun& run, Node& top);
+    // Walks on from the folders a walk one entry at a time held open, top being the first: tells
+    // them and everything below them, in order, through run. path is the walk's.
+    void WalkOn(JobRun& run, Node& top, std::vector<Walk::Level> levels, std::string path);
 
     // What ended the walk early: a failure to allocate on the way. Read once the walk is told.
     std::error_code failure() const { return m_failure; }
@@ -166,6 +160,9 @@ private:
         return nullptr;
     }
 
+    // Tells the nodes of stack and everything below them, the last first, in order, through run;
+    // path is that of the last, as told.
+    void Tell(JobRun& run, std::vector<Place>& stack, std::string& path);
     void Work(size_t index);
     // Takes node, under lock: walks it step after step (the telling thread one step only, a
     // thread given back no further than its step), under lock but for the steps themselves.
@@ -206,7 +203,7 @@ private:
     bool m_stop = false;
     bool m_quit = false;
     std::error_code m_failure;
-    double m_folderSeconds = 0;  // how long a folder takes to walk, averaged over the last few
+    double m_folderSeconds;  // how long a folder takes to walk, averaged over the last few
 
     // The pace, the telling thread's own.
     Clock::time_point m_nextTurn = Clock::now() + kTurn;
@@ -462,12 +459,36 @@ bool Pool::Refill(JobRun& run, Place& place, std::unique_lock<std::mutex>& lock)
     }
 }
 
-void Pool::Tell(JobRun& run, Node& top) {
-    // The path of the node being told (a told path after it): the top's path, then a separator
-    // and a name a level.
-    std::string path = top.name;
+void Pool::WalkOn(JobRun& run, Node& top, std::vector<Walk::Level> levels, std::string path) {
+    // A folder below the top is a node named as in its parent, owned by the place that tells it.
     std::vector<Place> stack;
-    stack.push_back({nullptr, &top, path.size(), {}});
+    for (size_t depth = 0; depth < levels.size(); ++depth) {
+        Walk::Level& level = levels[depth];
+        std::unique_ptr<Node> own;
+        Node* node = &top;
+        if (depth > 0) {
+            own = std::make_unique<Node>();
+            node = own.get();
+            const size_t from = levels[depth - 1].pathSize + 1;
+            node->name = path.substr(from, level.pathSize - from);
+        }
+        node->folder = std::move(level.folder);
+        node->depth = depth;
+        node->entered = true;
+        node->state = Node::State::kPaused;
+        stack.push_back({std::move(own), node, level.pathSize, {}});
+    }
+    // The deepest comes first among the pending, as a node's subfolders come before it.
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto place = stack.rbegin(); place != stack.rend(); ++place)
+            place->node->at = m_pending.insert(m_pending.end(), place->node);
+    }
+    path.resize(stack.back().pathSize);
+    Tell(run, stack, path);
+}
+
+void Pool::Tell(JobRun& run, std::vector<Place>& stack, std::string& path) {
     while (!stack.empty()) {
         Place& place = stack.back();
         if (place.next == place.batch.size()) {
@@ -511,24 +532,26 @@ void Pool::Tell(JobRun& run, Node& top) {
 
 }  // namespace
 
-std::shared_ptr<Folder> WalkTreeInParallel(JobRun& run, std::string path, Consumer& consumer,
-                                           int jobs) {
-    std::shared_ptr<Folder> top = OpenTop(run, path);
-    if (!top) return top;
+std::shared_ptr<Folder> WalkOnInParallel(JobRun& run, Walk& walk, Consumer& consumer, int jobs,
+                                         double folderSeconds) {
+    std::string path = walk.path();
+    std::vector<Walk::Level> levels = walk.Release();
+    const std::string topPath = path.substr(0, levels.front().pathSize);
     std::error_code failure;
+    Node top;
+    top.name = topPath;
+    top.top = true;
     {
-        Pool pool(consumer, std::clamp(jobs, 1, kMaxJobs));
-        Node root;
-        root.name = path;
-        root.top = true;
-        root.folder = top;
-        pool.Queue(&root);
-        pool.Tell(run, root);
+        Pool pool(consumer, std::clamp(jobs, 1, kMaxJobs), folderSeconds);
+        pool.WalkOn(run, top, std::move(levels), std::move(path));
         failure = pool.failure();
     }
     // The run ends with what it did, and why it did no more.
-    if (failure) run.Error(path, failure);
-    return top;
+    if (failure) {
+        run.cut = true;
+        run.Error(topPath, failure);
+    }
+    return top.folder;
 }
 
 }  // namespace zendra

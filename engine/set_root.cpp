@@ -62,7 +62,7 @@ void SetRoot::Tree(std::string path) {
     TrimSeparators(path);
     const std::shared_ptr<Folder> top = WalkTree(m_run, path, *this);
     if (!top) return;
-    if (!m_ownCvs.empty() && !m_run.stopped)
+    if (!m_ownCvs.empty() && !m_run.stopped && !m_run.cut)
         RewriteInCvsFolder(*top, m_ownCvs, path + kSep + m_ownCvs, m_run);
     if (m_run.counts.done == 0) return;
     // Making it durable can take a while on a busy disk: the observer has its turns meanwhile.

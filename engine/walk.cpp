@@ -56,4 +56,10 @@ std::error_code Walk::Enter() {
     return {};
 }
 
+std::vector<Walk::Level> Walk::Release() {
+    m_ended = true;
+    m_canEnter = false;
+    return std::move(m_levels);
+}
+
 }  // namespace zendra

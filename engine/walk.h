@@ -51,11 +51,17 @@ public:
     // The top folder, open for the whole walk.
     Folder& top() { return *m_levels.front().folder; }
 
-private:
+    // A folder the walk holds open: the top, and one a level entered below it.
     struct Level {
         std::unique_ptr<Folder> folder;
-        size_t pathSize;  // the length of the folder's path
+        size_t pathSize;  // the length of the folder's path, the start of path()
     };
+
+    // Hands over the folders the walk holds open, the top first, each positioned where its
+    // listing stands; path() stays as it is. The walk is over after it.
+    std::vector<Level> Release();
+
+private:
     std::vector<Level> m_levels;
     std::string m_path;
     std::string m_name;       // the name of the folder Next gave last, for Enter
