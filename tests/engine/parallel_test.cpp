@@ -203,6 +203,61 @@ TEST_P(ParallelRun, AStopAtAnyPointTellsOnlyWhatWasDoneInTheWalksOrderAndLeavesT
     EXPECT_GT(stops, 0) << "no run was stopped: the cases show nothing";
 }
 
+TEST_P(ParallelRun, ADiskThatTurnsSlowMidWalkIsWalkedOnInParallelFromWhereTheWalkStood) {
+    // Quick at first, so the walk goes one entry at a time, then slow: the walk goes on with many
+    // requests in flight from folders open at every depth, each part-way through its listing.
+    // What it tells and leaves is what the walk one entry at a time tells and leaves.
+    // Four levels of folders, three subfolders each, with files between them.
+    std::vector<std::string> folders = {"top"};
+    for (size_t at = 0; at < folders.size(); ++at) {
+        if (std::count(folders[at].begin(), folders[at].end(), '/') == 3) continue;
+        for (const char* name : {"/b", "/d", "/f"})
+            folders.push_back(folders[at] + name);
+    }
+    auto run = [&](int jobs, int slowAfterCalls, size_t* threads) {
+        VirtualDisk disk;
+        for (const std::string& folder : folders) {
+            disk.AddFile(folder + "/CVS/Root", kOld);
+            disk.AddFile(folder + "/.#.a", "x");
+            disk.AddFile(folder + "/c.c", "text");
+            disk.AddFile(folder + "/e.#.z", "x");
+        }
+        int calls = 0;
+        std::set<std::thread::id> ids;
+        disk.onCall = [&](const char*, const std::string&) {
+            ids.insert(std::this_thread::get_id());  // under the disk's lock
+            if (++calls < slowAfterCalls) return;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(150);
+            while (std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        };
+        Recorder core(&disk);
+        core.job.currentRoot = kOld;
+        core.job.newRoot = kNew;
+        core.job.jobs = jobs;
+        core.Run(GetParam(), "top");
+        disk.onCall = nullptr;
+        if (threads) *threads = ids.size();
+        std::string state;
+        for (const std::string& folder : folders) {
+            state += folder + ": " + disk.Content(folder + "/CVS/Root").value_or("(gone)") +
+                     (disk.Content(folder + "/.#.a") ? " .#.a" : "") + "\n";
+        }
+        return std::make_pair(core.log, state);
+    };
+    const auto one = run(1, INT32_MAX, nullptr);
+    size_t most = 0;
+    for (const int slowAfterCalls : {1, 9, 40, 130, 400}) {
+        SCOPED_TRACE("slow after " + std::to_string(slowAfterCalls) + " calls");
+        size_t threads = 0;
+        const auto many = run(16, slowAfterCalls, &threads);
+        EXPECT_EQ(many.first, one.first);
+        EXPECT_EQ(many.second, one.second);
+        most = std::max(most, threads);
+    }
+    EXPECT_GT(most, 1u) << "no thread was added: the cases show nothing";
+}
+
 // ---------------------------------------------------------------------------------------------
 // What is told as it is done, and what is held meanwhile
 
