@@ -23,8 +23,8 @@ bool IsListedMergeBackup(Folder& folder, std::string_view name) {
 
 }  // namespace
 
-void Clean::TakeFile(Folder& folder, const std::string& name, const std::string& path,
-                     Teller& teller) {
+void Clean::UseFile(Folder& folder, const std::string& name, const std::string& path,
+                    Teller& teller) {
     if (!name.starts_with(kTempPrefix) &&
         !(m_run.job.mergeBackups && IsListedMergeBackup(folder, name)))
         return;

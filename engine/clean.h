@@ -2,7 +2,8 @@
 // every merge backup of a file its folder's CVS/Entries lists.
 #pragma once
 
-#include "job_run.h"
+#include "run.h"
+#include "walk.h"
 
 namespace zendra {
 
@@ -13,11 +14,11 @@ public:
     // Walks the tree of path, deleting every temporary file in it.
     void Tree(const std::string& path) { WalkTree(m_run, path, *this); }
 
-    bool TakeFolder(Folder&, const std::string&, const std::string&, size_t, Teller&) override {
-        return false;
+    FolderUse UseFolder(Folder&, const std::string&, const std::string&, size_t, Teller&) override {
+        return FolderUse::kEnter;
     }
-    void TakeFile(Folder& folder, const std::string& name, const std::string& path,
-                  Teller& teller) override;
+    void UseFile(Folder& folder, const std::string& name, const std::string& path,
+                 Teller& teller) override;
 
 private:
     JobRun& m_run;

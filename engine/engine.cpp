@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "clean.h"
-#include "job_run.h"
+#include "file_actions.h"
 #include "no_case.h"
 #include "set_root.h"
 #include "text_mode.h"

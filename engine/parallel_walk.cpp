@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "job_run.h"
+#include "walk.h"
 
 namespace zendra {
 namespace {
@@ -87,6 +87,7 @@ struct Node {
     size_t depth = 0;                // of the entries of its folder: 0 for the top's
     bool entered = false;            // its first step was taken
     double seconds = 0;              // spent walking it
+    std::vector<std::string> last;   // its folders set aside for the end, the walking thread's
     std::vector<Record> out;         // found by the step under way, the walking thread's
     std::vector<Record> ready;       // handed over, not yet taken by the telling: under lock
     State state = State::kQueued;    // under the pool's lock
@@ -312,10 +313,18 @@ bool Pool::Step(Node& node, std::vector<Node*>& children, JobRun* telling) {
         path += kPathSeparator;
         path += entry.name;
         if (!entry.isFolder) {
-            m_consumer.TakeFile(folder, entry.name, path, teller);
+            m_consumer.UseFile(folder, entry.name, path, teller);
             continue;
         }
-        if (m_consumer.TakeFolder(folder, entry.name, path, node.depth, teller)) continue;
+        switch (m_consumer.UseFolder(folder, entry.name, path, node.depth, teller)) {
+            case FolderUse::kEnter:
+                break;
+            case FolderUse::kLast:
+                node.last.push_back(std::move(entry.name));
+                continue;
+            case FolderUse::kTaken:
+                continue;
+        }
         auto child = std::make_unique<Node>();
         child->name = std::move(entry.name);
         child->parent = node.folder;
@@ -532,8 +541,8 @@ void Pool::Tell(JobRun& run, std::vector<Place>& stack, std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<Folder> WalkOnInParallel(JobRun& run, Walk& walk, Consumer& consumer, int jobs,
-                                         double folderSeconds) {
+WalkEnd WalkOnInParallel(JobRun& run, Walk& walk, Consumer& consumer, int jobs,
+                         double folderSeconds, std::vector<std::string> last) {
     std::string path = walk.path();
     std::vector<Walk::Level> levels = walk.Release();
     const std::string topPath = path.substr(0, levels.front().pathSize);
@@ -541,6 +550,7 @@ std::shared_ptr<Folder> WalkOnInParallel(JobRun& run, Walk& walk, Consumer& cons
     Node top;
     top.name = topPath;
     top.top = true;
+    top.last = std::move(last);
     {
         Pool pool(consumer, std::clamp(jobs, 1, kMaxJobs), folderSeconds);
         pool.WalkOn(run, top, std::move(levels), std::move(path));
@@ -551,7 +561,7 @@ std::shared_ptr<Folder> WalkOnInParallel(JobRun& run, Walk& walk, Consumer& cons
         run.cut = true;
         run.Error(topPath, failure);
     }
-    return top.folder;
+    return {top.folder, std::move(top.last)};
 }
 
 }  // namespace zendra

@@ -5,8 +5,10 @@
 #include <future>
 
 #include "engine.h"
+#include "file_actions.h"
 #include "no_case.h"
 #include "text_mode.h"
+#include "walk.h"
 
 namespace zendra {
 namespace {
@@ -60,10 +62,14 @@ SetRoot::SetRoot(JobRun& run) : m_run(run) {
 
 void SetRoot::Tree(std::string path) {
     TrimSeparators(path);
-    const std::shared_ptr<Folder> top = WalkTree(m_run, path, *this);
+    const WalkEnd end = WalkTree(m_run, path, *this);
+    const std::shared_ptr<Folder>& top = end.top;
     if (!top) return;
-    if (!m_ownCvs.empty() && !m_run.stopped && !m_run.cut)
-        RewriteInCvsFolder(*top, m_ownCvs, path + kSep + m_ownCvs, m_run);
+    // The top's own CVS folder, set aside by the walk.
+    if (!m_run.stopped && !m_run.cut) {
+        for (const std::string& cvs : end.last)
+            RewriteInCvsFolder(*top, cvs, path + kSep + cvs, m_run);
+    }
     if (m_run.counts.done == 0) return;
     // Making it durable can take a while on a busy disk: the observer has its turns meanwhile.
     std::future<std::error_code> synced =
@@ -84,20 +90,17 @@ void SetRoot::RootFile(const std::string& path) {
     RewriteIn(*folder, path.substr(path.rfind(kSep) + 1), path, nullptr, m_run);
 }
 
-bool SetRoot::TakeFolder(Folder& parent, const std::string& name, const std::string& path,
-                         size_t depth, Teller& teller) {
-    if (!EqualNoCase(name, kCvsDirName)) return false;
+FolderUse SetRoot::UseFolder(Folder& parent, const std::string& name, const std::string& path,
+                             size_t depth, Teller& teller) {
+    if (!EqualNoCase(name, kCvsDirName)) return FolderUse::kEnter;
     // The top folder's own CVS folder waits for the end of the walk.
-    if (depth == 0 && m_ownCvs.empty()) {
-        m_ownCvs = name;
-    } else {
-        RewriteInCvsFolder(parent, name, path, teller);
-    }
-    return true;
+    if (depth == 0) return FolderUse::kLast;
+    RewriteInCvsFolder(parent, name, path, teller);
+    return FolderUse::kTaken;
 }
 
-void SetRoot::TakeFile(Folder& folder, const std::string& name, const std::string& path,
-                       Teller& teller) {
+void SetRoot::UseFile(Folder& folder, const std::string& name, const std::string& path,
+                      Teller& teller) {
     if (EqualNoCase(name, kRootFileName) && EndsWithNoCase(path, kRootSubpath))
         RewriteIn(folder, name, path, nullptr, teller);
 }

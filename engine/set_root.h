@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cvsroot.h"
-#include "job_run.h"
+#include "run.h"
 
 namespace zendra {
 
@@ -24,10 +24,10 @@ public:
     // Rewrites the one Root file at path.
     void RootFile(const std::string& path);
 
-    bool TakeFolder(Folder& parent, const std::string& name, const std::string& path, size_t depth,
-                    Teller& teller) override;
-    void TakeFile(Folder& folder, const std::string& name, const std::string& path,
-                  Teller& teller) override;
+    FolderUse UseFolder(Folder& parent, const std::string& name, const std::string& path,
+                        size_t depth, Teller& teller) override;
+    void UseFile(Folder& folder, const std::string& name, const std::string& path,
+                 Teller& teller) override;
 
 private:
     // What a CVS folder holds besides its folders: the names of its Root files, and of its
@@ -51,7 +51,6 @@ private:
                            Teller& teller);
 
     JobRun& m_run;
-    std::string m_ownCvs;  // the name of the top folder's own CVS folder, left for the end
     // The current and the new root as parsed, for the Repository files; a move only when both
     // parse and their paths differ.
     std::optional<CvsRoot> m_from, m_to;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk.h"
+#include "run.h"
 
 namespace zendra {
 
@@ -68,5 +69,32 @@ private:
     bool m_canEnter = false;  // Next gave a folder last
     bool m_ended = false;     // the top's listing is done
 };
+
+// What a walk leaves: the top folder, still open, and the names of the top's folders the
+// operation set aside for the end (FolderUse::kLast), in the order they were listed. top is null
+// when the top folder could not be opened (told as an error).
+struct WalkEnd {
+    std::shared_ptr<Folder> top;
+    std::vector<std::string> last;
+};
+
+// Tells of the top folder path and walks its tree for consumer: every subfolder the consumer
+// does not take is told of and entered, unless the run was stopped. What the walk tells comes
+// in the order of a walk that does one thing at a time, whatever job.jobs.
+//
+// The walk goes one entry at a time while folders are quick to walk; once folder after folder
+// takes kSlowFolderSeconds (a disk, a network that keeps every request waiting) and job.jobs
+// allows more than one request in flight, it goes on with WalkOnInParallel.
+WalkEnd WalkTree(JobRun& run, std::string path, Consumer& consumer);
+
+// How long a folder takes to walk for more requests in flight to be tried. On a
+// file system in memory, where every request is served at once, more would only contend.
+inline constexpr double kSlowFolderSeconds = 200e-6;
+
+// Walks on from where walk stands, just after it entered a folder, with up to jobs requests in
+// flight, telling what a walk one entry at a time would tell next, in its order. folderSeconds
+// is how long a folder took so far; last, the names the walk set aside so far.
+WalkEnd WalkOnInParallel(JobRun& run, Walk& walk, Consumer& consumer, int jobs,
+                         double folderSeconds, std::vector<std::string> last);
 
 }  // namespace zendra
