@@ -1,9 +1,44 @@
-// A depth-first walk of a folder tree that hands out its entries one at a time.
+// The walk of a folder tree: Walk, a depth-first walk that hands out entries one at a time, and
+// WalkTree, which hands them to an operation (a Consumer) and tells the run what became of them,
+// one entry at a time while folders are quick to walk and with many requests in flight
+// (parallel_walk.cpp) once they are slow.
 //
-// The walk holds an explicit stack of the folders it has open, one per level it has entered, so
-// the depth of a tree is bounded by memory alone, never by the machine stack. Every folder below
-// the top is opened by name inside its open parent, never through a link. What to do with an
-// entry is the caller's business: a subfolder is walked into only when the caller asks for it.
+// Walk holds an explicit stack of the folders it has open, one per level it has entered, so the
+// depth of a tree is bounded by memory alone, never by the machine stack. Every folder below the
+// top is opened by name inside its open parent, never through a link. What to do with an entry is
+// the caller's business: a subfolder is walked into only when the caller asks for it.
+//
+// The threads' rules
+// - The job's own thread tells: it alone calls the Observer (through JobRun), counts, asks for a
+//   stop and writes the log's order. Whatever the threads do, it tells in the order of the walk
+//   one entry at a time: the records of a folder in its listing's order, a subfolder's in its
+//   place among them.
+// - The pool (parallel_walk.cpp) has one mutex. It guards the pending folders and their order,
+//   each folder's state and the records it handed over (Node::ready), the counts of folders
+//   started ahead, of threads idle and at work, the stop, the failure and the pace. Three
+//   condition variables wait on it: m_work (threads at work, for a folder to take), m_parked
+//   (threads given back, for more to be at work) and m_done (the telling thread, for the folder
+//   it tells). No file-system call and no call of the Observer or of the Consumer is made under
+//   it.
+// - A folder is walked by one thread at a time, handed from one to the next under the mutex:
+//   what a step finds (Node::out), the folder's handle and its listing are that thread's until
+//   the step ends.
+// - A Consumer's methods run on any thread, for several folders at once. They read the job (not
+//   changed during a run) and call the Disk; they tell only the Teller they are given, and keep
+//   no state of their own: what waits for the end of the walk is set aside by the walk
+//   (FolderUse::kLast).
+// - The Disk serves calls from many threads at once. The POSIX disk keeps one lock for its list
+//   of open folders and their descriptors; file-system calls are made under it only when the
+//   process runs short of descriptors: a folder then reads the rest of its listing and gives its
+//   descriptor back (Spill), and one given back is reopened down from the nearest open parent
+//   (Handle), each checked to be the same folder, which no other thread may reopen or give back
+//   meanwhile. A walk reaches that only in a tree deeper than the process may hold descriptors
+//   (bench/depth_bench measures it); closing a folder's descriptor is done after the lock.
+// - The temporary files' register (temp_file.cpp) is a fixed table of slots changed by atomic
+//   operations only, which a signal handler reads without waiting; the signals that end the
+//   program are held back on a thread while it creates a file and registers it.
+// - A change of root makes what it wrote durable on a thread of its own (std::async), while the
+//   job's thread gives the Observer its turns; the run ends once it is done.
 #pragma once
 
 #include <cstddef>

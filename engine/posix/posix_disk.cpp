@@ -307,9 +307,13 @@ PosixFolder::PosixFolder(PosixDisk& disk, PosixFolder* parent, std::string name,
 }
 
 PosixFolder::~PosixFolder() {
-    std::lock_guard lock(m_disk.mutex);
-    m_disk.RemoveOpen(this);
-    if (m_fd >= 0) close(m_fd);
+    int fd = -1;
+    {
+        std::lock_guard lock(m_disk.mutex);
+        m_disk.RemoveOpen(this);
+        std::swap(fd, m_fd);
+    }
+    if (fd >= 0) close(fd);
 }
 
 std::error_code PosixFolder::Pin(int& fd) {
