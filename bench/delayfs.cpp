@@ -1,7 +1,9 @@
 // delayfs: a FUSE file system that mirrors a folder and waits a set time at every request, as a
 // file system over a network waits for each round trip.
 //
-//   delayfs [--delay=US | -o delay=US] SOURCE MOUNTPOINT [FUSE options]
+//   delayfs [--delay=US | -o delay=US] [--requests=FILE] SOURCE MOUNTPOINT [FUSE options]
+//
+// With --requests, the number of requests served is written to FILE once it is unmounted.
 //
 // Every operation sleeps US microseconds (0: none) in the thread that serves it, then does the
 // same thing on SOURCE with the real system call, relative to a handle on SOURCE held open from
@@ -25,6 +27,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -38,6 +41,7 @@ namespace {
 struct Settings {
     unsigned delay = 0;  // microseconds a request waits
     char* source = nullptr;
+    char* requests = nullptr;  // where the number of requests served goes
 };
 
 Settings settings;
@@ -45,8 +49,11 @@ int sourceFd = -1;          // SOURCE, open for the *at calls
 std::string sourcePath;     // SOURCE's absolute path, for the xattr calls, which take a path
 bool giveToCaller = false;  // running as root: what is created belongs to the calling user
 
+std::atomic<unsigned long> served{0};  // requests
+
 // The round trip.
 void Wait() {
+    served.fetch_add(1, std::memory_order_relaxed);
     if (settings.delay == 0) return;
     timespec t{static_cast<time_t>(settings.delay / 1000000),
                static_cast<long>(settings.delay % 1000000) * 1000};
@@ -343,6 +350,7 @@ fuse_operations Operations() {
 const fuse_opt kOptions[] = {
     {"--delay=%u", offsetof(Settings, delay), 0},
     {"delay=%u", offsetof(Settings, delay), 0},
+    {"--requests=%s", offsetof(Settings, requests), 0},
     FUSE_OPT_END,
 };
 
@@ -380,5 +388,11 @@ int main(int argc, char* argv[]) {
     const fuse_operations ops = Operations();
     const int rc = fuse_main(args.argc, args.argv, &ops, nullptr);
     fuse_opt_free_args(&args);
+    if (settings.requests) {
+        if (FILE* out = std::fopen(settings.requests, "w")) {
+            std::fprintf(out, "%lu\n", served.load());
+            std::fclose(out);
+        }
+    }
     return rc;
 }

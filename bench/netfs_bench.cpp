@@ -121,9 +121,11 @@ public:
     Mount& operator=(const Mount&) = delete;
     ~Mount() { Stop(); }
 
-    // Mounts; false, with delayfs's words in error, when it could not.
-    bool Start(unsigned delay, std::string& error) {
+    // Mounts; false, with delayfs's words in error, when it could not. With requests, delayfs
+    // writes there how many requests it served, once it is unmounted.
+    bool Start(unsigned delay, std::string& error, const std::string& requests = "") {
         const std::string delayArg = "--delay=" + std::to_string(delay);
+        const std::string requestsArg = "--requests=" + (requests.empty() ? "" : requests);
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid < 0) {
@@ -139,9 +141,15 @@ public:
                 dup2(fd, 1);
                 dup2(fd, 2);
             }
-            execl(DELAYFS_PATH, "delayfs", delayArg.c_str(), "-f", "-o",
-                  "default_permissions,max_threads=64,fsname=delayfs", source_.c_str(),
-                  point_.c_str(), static_cast<char*>(nullptr));
+            if (requests.empty()) {
+                execl(DELAYFS_PATH, "delayfs", delayArg.c_str(), "-f", "-o",
+                      "default_permissions,max_threads=64,fsname=delayfs", source_.c_str(),
+                      point_.c_str(), static_cast<char*>(nullptr));
+            } else {
+                execl(DELAYFS_PATH, "delayfs", delayArg.c_str(), requestsArg.c_str(), "-f", "-o",
+                      "default_permissions,max_threads=64,fsname=delayfs", source_.c_str(),
+                      point_.c_str(), static_cast<char*>(nullptr));
+            }
             _exit(127);
         }
         pid_ = pid;
@@ -249,12 +257,13 @@ struct Bench {
         if (!ok) ++failures;
     }
 
-    // Times what on a fresh mount.
+    // Times what on a fresh mount; with requests, delayfs writes there how many requests it
+    // served, once this returns.
     template <typename What>
-    void OnFreshMount(unsigned delay, What what) {
+    void OnFreshMount(unsigned delay, What what, const std::string& requests = "") {
         Mount mount(source, point, work + "/delayfs.log");
         std::string error;
-        if (stopSignal == 0 && !mount.Start(delay, error)) {
+        if (stopSignal == 0 && !mount.Start(delay, error, requests)) {
             throw std::runtime_error("delayfs: " + error);
         }
         if (stopSignal == 0) what();
@@ -428,17 +437,24 @@ bool CountCalls(Bench& bench, const std::string& self) {
     const double roots = 3.0 * small.packagesPerCategory;
     Count program, bare;
     const std::string summary = bench.work + "/strace.txt";
-    // Each on a tree of its own holding the old root, made afresh.
+    const std::string served = bench.work + "/requests.txt";
+    // Each on a tree of its own holding the old root, made afresh. The requests delayfs served
+    // go in the count as "(FUSE requests)".
     auto count = [&](const TreeShape& shape, std::vector<std::string> args) {
         std::error_code ignored;
         std::filesystem::remove_all(bench.source, ignored);
+        std::filesystem::remove(served, ignored);
         MakeTree(bench.source, shape);
         std::map<std::string, long> calls;
-        bench.OnFreshMount(0, [&] {
-            args.insert(args.begin(), {"strace", "-c", "-f", "-o", summary});
-            Run(args);
-            calls = ParseStraceSummary(ReadFile(summary));
-        });
+        bench.OnFreshMount(
+            0,
+            [&] {
+                args.insert(args.begin(), {"strace", "-c", "-f", "-o", summary});
+                Run(args);
+                calls = ParseStraceSummary(ReadFile(summary));
+            },
+            served);
+        calls["(FUSE requests)"] = std::atol(ReadFile(served).c_str());
         return calls;
     };
     const std::vector<std::string> setRoot{ZENDRA_CVS_PATH, "set-root", kNewRoot, bench.point};
@@ -465,6 +481,7 @@ bool CountCalls(Bench& bench, const std::string& self) {
     }
     double programFiles = 0, bareFiles = 0, programAll = 0, bareAll = 0;
     for (const std::string& name : names) {
+        if (name == "(FUSE requests)") continue;
         const double p = program.PerRoot(name, roots), b = bare.PerRoot(name, roots);
         programAll += p;
         bareAll += b;
@@ -479,6 +496,11 @@ bool CountCalls(Bench& bench, const std::string& self) {
     }
     std::printf("  %-22s %12.2f %12.2f\n", "round trips (file)", programFiles, bareFiles);
     std::printf("  %-22s %12.2f %12.2f\n", "all calls", programAll, bareAll);
+    const double programRequests = program.PerRoot("(FUSE requests)", roots);
+    const double bareRequests = bare.PerRoot("(FUSE requests)", roots);
+    std::printf("  FUSE requests per Root: set-root %.2f, bare walk %.2f: %.2f x\n",
+                programRequests, bareRequests,
+                bareRequests > 0 ? programRequests / bareRequests : 0.0);
     return true;
 }
 
