@@ -1,8 +1,8 @@
 // Runs both operations of the wizard end to end on a synthetic working copy, through the real
 // dialog on the offscreen platform, and prints what they cost beside a bare walk and find(1).
 //
-//   wizard_bench [--scale N] [--categories N] [--runs N] [--depth N] [--dir FOLDER | --on-disk]
-//                [--keep]
+//   wizard_bench [--scale N] [--categories N] [--runs N] [--depth N] [--jobs N]
+//                [--dir FOLDER | --on-disk] [--keep]
 //
 // The reference tree has 100 categories of 200 packages (about 420,000 entries); --scale 10 makes
 // it ten times larger. The tree is made in a new folder under /dev/shm when that exists, so that
@@ -183,6 +183,9 @@ QLineEdit* InputEdit(CToolsDlg& dlg) {
     return nullptr;
 }
 
+// The requests in flight the wizard's runs keep: its own default unless --jobs says otherwise.
+int g_jobs = zendra::kDefaultJobs;
+
 // Drives the wizard as a user would: operation, folder, "Next >>" (and the new root), and times
 // the click that runs the operation.
 DialogRun RunDialog(zendra::Operation operation, const std::string& dir,
@@ -190,6 +193,7 @@ DialogRun RunDialog(zendra::Operation operation, const std::string& dir,
     DialogRun run;
     TimingDisk disk;
     CToolsDlg dlg(nullptr, &disk);
+    dlg.Core().m_nJobs = g_jobs;
     dlg.Create();
     dlg.show();
     QCoreApplication::processEvents();
@@ -337,8 +341,10 @@ int main(int argc, char* argv[]) {
             categories = PositiveNumber(argv[++i]);
         } else if (arg == "--depth" && i + 1 < argc) {
             depth = PositiveNumber(argv[++i]);
+        } else if (arg == "--jobs" && i + 1 < argc) {
+            g_jobs = PositiveNumber(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s %s [--categories N] [--depth N]\n", argv[0],
+            std::fprintf(stderr, "usage: %s %s [--categories N] [--depth N] [--jobs N]\n", argv[0],
                          RunOptions::kUsage);
             return 2;
         }
