@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "disk.h"
+#include "no_case.h"
 
 namespace zendra {
 namespace {
@@ -37,28 +38,11 @@ constexpr const Method& kImpliedMethod = kMethods[4];
 constexpr std::array<std::string_view, 5> kOptions{"proxy", "proxyport", "CVS_RSH", "CVS_SERVER",
                                                    "Redirect"};
 
-// Method and option names compare ignoring the case of ASCII letters.
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsSeparator(char c) {
-    return c == '/' || (kDrivePaths && c == '\\');
-}
-
-// A drive and a separator, "C:\" or "C:/", at the start of path: only where the platform has
-// drives.
-bool StartsWithDrive(std::string_view path) {
-    return kDrivePaths && path.size() >= 3 && IsLetter(path[0]) && path[1] == ':' &&
-           IsSeparator(path[2]);
 }
 
 // How many bytes of path make its absolute beginning ("/", or "C:/" on Windows); 0 when it is

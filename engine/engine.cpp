@@ -17,12 +17,9 @@ constexpr char kWhiteSpace[] = " \t\n\r\v\f";
 
 // The spellings CVS itself uses ("CVS", "Root"), then the name as given.
 void CandidateSpellings(std::string_view name, std::string (&out)[3]) {
-    out[0] = out[1] = out[2] = std::string(name);
-    auto upper = [](char& c) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    };
-    if (!out[0].empty()) upper(out[0][0]);
-    std::for_each(out[1].begin(), out[1].end(), upper);
+    out[0] = Capitalized(name);
+    out[1] = UpperCase(name);
+    out[2] = std::string(name);
 }
 
 // The real name of the entry of folder that equals name ignoring case; empty when there is none.

@@ -18,22 +18,10 @@ std::string_view WithoutLineFeed(std::string_view line) {
     return line;
 }
 
-// The name with its first letter in upper case, as CVS writes "Root" (used where the system
-// finds names whatever their case).
-std::string CapitalName(std::string_view name) {
-    std::string capital(name);
-    if (!capital.empty() && capital[0] >= 'a' && capital[0] <= 'z') capital[0] -= 'a' - 'A';
-    return capital;
-}
-
 // Whether a Repository file names an absolute path: one from the root of the file system, or on
 // Windows one with a drive.
 bool IsAbsoluteRepository(std::string_view repository) {
-    if (repository.starts_with('/')) return true;
-    return kDrivePaths && repository.size() >= 3 && repository[1] == ':' &&
-           (repository[2] == '/' || repository[2] == '\\') &&
-           ((repository[0] >= 'A' && repository[0] <= 'Z') ||
-            (repository[0] >= 'a' && repository[0] <= 'z'));
+    return repository.starts_with('/') || StartsWithDrive(repository);
 }
 
 // Whether path is folder or lies below it.
@@ -110,7 +98,7 @@ void SetRoot::RewriteInCvsFolder(Folder& parent, const std::string& name, const 
         if (IsNotFound(error)) return;
         // Whether it holds a Root file cannot be told: that is a failure, not an absence, told of
         // the file by the name CVS writes.
-        teller.Error(path + kSep + CapitalName(kRootFileName), error);
+        teller.Error(path + kSep + Capitalized(kRootFileName), error);
         return;
     }
     // Every Root file the folder holds, whatever the case of its name: on a disk whose names
@@ -118,7 +106,7 @@ void SetRoot::RewriteInCvsFolder(Folder& parent, const std::string& name, const 
     // name whatever its case, there is one at most, found by the name CVS writes.
     CvsFolderFiles files;
     if constexpr (kNamesIgnoreCase) {
-        const std::string root = CapitalName(kRootFileName);
+        const std::string root = Capitalized(kRootFileName);
         if (cvs->Exists(kRepositoryFileName)) files.repository = kRepositoryFileName;
         if (cvs->Exists(root)) RewriteIn(*cvs, root, path + kSep + root, &files, teller);
         return;
@@ -134,7 +122,7 @@ void SetRoot::RewriteInCvsFolder(Folder& parent, const std::string& name, const 
     }
     if (error) {
         // One removed while it was listed holds no Root any more.
-        if (!IsNotFound(error)) teller.Error(path + kSep + CapitalName(kRootFileName), error);
+        if (!IsNotFound(error)) teller.Error(path + kSep + Capitalized(kRootFileName), error);
         return;
     }
     std::sort(files.roots.begin(), files.roots.end());
@@ -173,10 +161,8 @@ void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
     if (files) {
         name = files->repository;
     } else {
-        std::string upper(kRepositoryFileName);
-        std::transform(upper.begin(), upper.end(), upper.begin(),
-                       [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
-        for (const std::string& candidate : {std::string(kRepositoryFileName), upper}) {
+        for (const std::string& candidate :
+             {std::string(kRepositoryFileName), UpperCase(kRepositoryFileName)}) {
             if (folder.Exists(candidate)) {
                 name = candidate;
                 break;
