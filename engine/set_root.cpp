@@ -4,19 +4,13 @@
 #include <chrono>
 #include <future>
 
-#include "engine.h"
 #include "no_case.h"
-#include "text_mode.h"
+#include "root_file.h"
 
 namespace zendra {
 namespace {
 
 constexpr char kSep = kPathSeparator;
-
-std::string_view WithoutLineFeed(std::string_view line) {
-    if (line.ends_with('\n')) line.remove_suffix(1);
-    return line;
-}
 
 // Whether a Repository file names an absolute path: one from the root of the file system, or on
 // Windows one with a drive.
@@ -33,10 +27,6 @@ bool IsBelow(std::string_view path, std::string_view folder) {
 }
 
 }  // namespace
-
-bool SameRoot(std::string_view line, std::string_view root) {
-    return WithoutLineFeed(line) == WithoutLineFeed(root);
-}
 
 SetRoot::SetRoot(JobRun& run) : m_run(run) {
     // Parsed once for every Root of the run: only a move of the repository's path concerns the
@@ -138,17 +128,17 @@ void SetRoot::RewriteIn(Folder& folder, const std::string& name, const std::stri
         if (!IsNotFound(error)) teller.Error(path, error);
         return;
     }
-    std::string line;
-    bool tooLong = false;
-    if ((error = file->ReadFirstLine(Engine::kMaxRootLine, line, tooLong))) {
-        teller.Error(path, error);
-    } else if (tooLong || !SameRoot(FromTextMode(std::move(line)), m_run.job.currentRoot)) {
+    const RootLine root = ReadRootLine(*file);
+    if (root.error) {
+        teller.Error(path, root.error);
+    } else if (root.tooLong || !SameRoot(root.line, m_run.job.currentRoot)) {
         teller.Skipped(path);
     } else {
         // The Repository first: a stop or a kill between the two leaves a folder whose Root
-        // still matches, which the same change finishes.
+        // still matches, which the same change finishes. The new root is written as it is: it
+        // holds no line end, and none is added.
         RewriteRepository(folder, files, path.substr(0, path.size() - name.size()), teller);
-        teller.Done(Verdict::kModified, path, WriteBytesTo(*file, ToTextMode(m_run.job.newRoot)));
+        teller.Done(Verdict::kModified, path, WriteBytesTo(*file, m_run.job.newRoot));
     }
 }
 
@@ -176,7 +166,7 @@ void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
     const std::string path = cvsPath + name;
     std::string line;
     bool tooLong = false;
-    if (file && !(error = file->ReadFirstLine(Engine::kMaxRootLine, line, tooLong)) && tooLong)
+    if (file && !(error = file->ReadFirstLine(kMaxRootLine, line, tooLong)) && tooLong)
         error = MakeError(DiskError::kForeignRepository);
     if (error) {
         teller.Error(path, error);

@@ -73,7 +73,7 @@ TEST(PathDisplay, OnWindowsAPathShowsAsItIsInItsCodePage) {
     }
 }
 
-TEST(TextMode, ReadingFoldsCrLfAndWritingExpandsLf) {
+TEST(TextMode, ReadingFoldsCrLf) {
     struct Case {
         std::string raw, read;
     } reads[] = {
@@ -83,8 +83,6 @@ TEST(TextMode, ReadingFoldsCrLfAndWritingExpandsLf) {
     };
     for (const Case& c : reads)
         EXPECT_EQ(FromTextMode(c.raw), c.read) << c.raw;
-    EXPECT_EQ(ToTextMode("a\nb\n"), "a\r\nb\r\n");
-    EXPECT_EQ(ToTextMode("no line end"), "no line end");
 }
 
 }  // namespace

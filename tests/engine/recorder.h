@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine.h"
+#include "job_run.h"
+#include "set_root.h"
 #include "system_texts.h"
 #include "test.h"
 
@@ -44,9 +46,12 @@ public:
         const Counts start = counts;
         Add(start, engine.Run(run, *this));
     }
+    // Rewrites the one Root file at path as a change of root does.
     void RewriteRootFile(const std::string& path) {
         const Counts start = counts;
-        Add(start, engine.RewriteRootFile(job, path, *this));
+        JobRun run(job, engine.disk(), *this);
+        SetRoot(run).RootFile(path);
+        Add(start, run.outcome());
     }
     // Takes typed as the folder of job, as the wizard and zendra-cvs do; the refusal in words.
     std::optional<texts::Worded> TakeFolder(const std::string& typed) {
