@@ -56,7 +56,7 @@ bool IsDriveDesignator(std::string_view folder);
 // rewrite names its own temporary file with it, so that one left by a killed run is cleaned too.
 inline constexpr std::string_view kTempPrefix = ".#.";
 
-// Failures of our own, beside those the system reports.
+// Failures of our own, beside those the system reports; the front ends word them (texts/).
 enum class DiskError {
     kNotRegularFile = 1,  // a folder, device, FIFO or socket where a file was expected
     kIsLink,              // a symbolic link where a file or folder was expected

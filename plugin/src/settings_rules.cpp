@@ -1,6 +1,7 @@
 #include "settings_rules.h"
 
 #include "cvsroot.h"
+#include "cvsroot_texts.h"
 #include "no_case.h"
 
 namespace zendra::scc {
@@ -10,10 +11,10 @@ namespace {
 // What is wrong with a root that cvs would not read: in the words the wizard and zendra-cvs use
 // for a new root, then the forms a CVSROOT takes, one a line.
 std::string Describe(CvsRootProblem problem) {
-    std::string_view forms = CvsRootForms();
+    std::string_view forms = texts::CvsRootForms();
     if (!forms.empty() && forms.back() == '\n') forms.remove_suffix(1);  // the last form's line end
     return "The default CVSROOT cannot be used by cvs: " +
-           std::string(CvsRootProblemText(problem)) + ".\n\n" + std::string(forms);
+           std::string(texts::CvsRootProblemText(problem)) + ".\n\n" + std::string(forms);
 }
 
 }  // namespace

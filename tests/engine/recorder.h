@@ -25,7 +25,7 @@ public:
         texts::AppendVerdictLine(log, verdict, path);
         if (verdict == zendra::Verdict::kError) {
             ++counts.errors;
-            reasons.push_back(std::string(path) + ": " + error.message());
+            reasons.push_back(std::string(path) + ": " + texts::ErrorText(error));
         } else {
             ++(verdict == zendra::Verdict::kSkipped ? counts.skipped : counts.done);
         }
