@@ -23,7 +23,7 @@ bool IsBelow(std::string_view path, std::string_view folder) {
     if (!path.starts_with(folder)) return false;
     if (path.size() == folder.size() || folder.ends_with('/') || folder.ends_with('\\'))
         return true;
-    return path[folder.size()] == '/' || (kDrivePaths && path[folder.size()] == '\\');
+    return IsSeparator(path[folder.size()]);
 }
 
 }  // namespace
