@@ -15,8 +15,9 @@ std::string_view CvsRootProblemText(CvsRootProblem problem) {
         "the CVSROOT holds a line break",
         "no ':' closes the method",
         "the method is none of those cvs knows",
-        "an option of the method is unknown, has no value or a wrong one, or does not fit the "
-        "method",
+        // One text on two lines.
+        ("an option of the method is unknown, has no value or a wrong one, or does not fit the "
+         "method"),
         "the repository path is missing",
         "the repository path is not absolute",
         "the port is not a number from 1 to 65535",
