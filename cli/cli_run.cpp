@@ -91,7 +91,7 @@ public:
         AppendPath(m_line, path, PathDisplay::kTerminal);
         if (verdict == Verdict::kError) {
             m_line += ": ";
-            m_line += error.message();
+            m_line += texts::ErrorText(error);
         }
         m_line += '\n';
         m_out.Append(m_line);
@@ -138,7 +138,7 @@ std::optional<int> CommandRun::Validate() {
     std::error_code error;
     if (!refusal && !m_engine.disk().OpenFolder(m_job.folder, error) &&
         error == std::errc::not_a_directory) {
-        Complain(Shown(m_job.folder) + ": " + error.message());
+        Complain(Shown(m_job.folder) + ": " + texts::ErrorText(error));
         TellSwappedArguments();
         return kExitUsage;
     }
@@ -210,7 +210,7 @@ std::optional<int> CommandRun::OpenLog() {
     std::error_code error;
     const int fd = CreateLogFile(*m_options.log, error);
     if (fd < 0) {
-        Complain("cannot write the log " + Shown(*m_options.log) + ": " + error.message());
+        Complain("cannot write the log " + Shown(*m_options.log) + ": " + texts::ErrorText(error));
         return kExitUsage;
     }
     m_log = std::make_unique<Sink>(fd);
@@ -274,7 +274,8 @@ int CommandRun::Run() {
         std::error_code error = m_log->error();
         if (close(m_log->fd()) != 0 && !error) error = {errno, std::generic_category()};
         if (error) {
-            Complain("cannot write the log " + Shown(*m_options.log) + ": " + error.message());
+            Complain("cannot write the log " + Shown(*m_options.log) + ": " +
+                     texts::ErrorText(error));
             failed = true;
         }
     }

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 
 #include "disk.h"
+#include "no_case.h"
 
 namespace zendra {
 namespace {
@@ -37,28 +37,11 @@ constexpr const Method& kImpliedMethod = kMethods[4];
 constexpr std::array<std::string_view, 5> kOptions{"proxy", "proxyport", "CVS_RSH", "CVS_SERVER",
                                                    "Redirect"};
 
-// Method and option names compare ignoring the case of ASCII letters.
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsSeparator(char c) {
-    return c == '/' || (kDrivePaths && c == '\\');
-}
-
-// A drive and a separator, "C:\" or "C:/", at the start of path: only where the platform has
-// drives.
-bool StartsWithDrive(std::string_view path) {
-    return kDrivePaths && path.size() >= 3 && IsLetter(path[0]) && path[1] == ':' &&
-           IsSeparator(path[2]);
 }
 
 // How many bytes of path make its absolute beginning ("/", or "C:/" on Windows); 0 when it is
@@ -234,48 +217,6 @@ std::optional<CvsRoot> ParseCvsRoot(std::string_view text, CvsRootProblem* probl
     }
     if (why != CvsRootProblem::kNone) return Refuse(problem, why);
     return root;
-}
-
-std::string_view CvsRootProblemText(CvsRootProblem problem) {
-    // By value, from kNone on.
-    static constexpr std::string_view kTexts[] = {
-        {},
-        "the CVSROOT is empty",
-        "the CVSROOT holds a line break",
-        "no ':' closes the method",
-        "the method is none of those cvs knows",
-        "an option of the method is unknown, has no value or a wrong one, or does not fit the "
-        "method",
-        "the repository path is missing",
-        "the repository path is not absolute",
-        "the port is not a number from 1 to 65535",
-        "only pserver, gserver, kserver and extssh take a port",
-        "only pserver takes a password",
-        "the host is missing",
-        "the host is not a host name",
-    };
-    static_assert(std::size(kTexts) == static_cast<size_t>(CvsRootProblem::kBadHost) + 1);
-    const auto index = static_cast<size_t>(problem);
-    return index < std::size(kTexts) ? kTexts[index] : "the CVSROOT cannot be read";
-}
-
-std::string_view CvsRootForms() {
-    if constexpr (kDrivePaths) {
-        return "A CVSROOT takes one of these forms:\n"
-               "  :method[;option=value...]:[[user][:password]@]host[:[port]]/path\n"
-               "      (method pserver, gserver, kserver, ext, extssh or server)\n"
-               "  [user@]host:/path\n"
-               "  :local:/path or :fork:/path\n"
-               "  /path\n"
-               "  C:\\path or C:/path\n";
-    } else {
-        return "A CVSROOT takes one of these forms:\n"
-               "  :method[;option=value...]:[[user][:password]@]host[:[port]]/path\n"
-               "      (method pserver, gserver, kserver, ext, extssh or server)\n"
-               "  [user@]host:/path\n"
-               "  :local:/path or :fork:/path\n"
-               "  /path\n";
-    }
 }
 
 }  // namespace zendra

@@ -61,12 +61,4 @@ enum class CvsRootProblem {
 // refuse it. On success *problem is kNone.
 std::optional<CvsRoot> ParseCvsRoot(std::string_view text, CvsRootProblem* problem = nullptr);
 
-// What is wrong, in a few words for the user, without a final stop: "the port is not a number
-// from 1 to 65535". Empty for kNone.
-std::string_view CvsRootProblemText(CvsRootProblem problem);
-
-// The forms a CVSROOT may take, for the user: a heading line and one line per form, every line
-// ending with a line feed.
-std::string_view CvsRootForms();
-
 }  // namespace zendra

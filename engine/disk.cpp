@@ -10,19 +10,17 @@ namespace {
 class DiskErrorCategory final : public std::error_category {
 public:
     const char* name() const noexcept override { return "zendra.disk"; }
+    // The failure's name, for a program's eyes: the front ends word it (texts/).
     std::string message(int value) const override {
         // By value, from kNotRegularFile (1) on.
-        static constexpr const char* kMessages[] = {
-            "Not a regular file",
-            "Is a symbolic link",
-            "Folder was replaced while it was walked",
-            "File was replaced while it was read or rewritten",
-            "File is read-only",
-            "Names a path in neither the old nor the new repository",
+        static constexpr const char* kNames[] = {
+            "NotRegularFile", "IsLink",   "FolderReplaced",
+            "FileReplaced",   "ReadOnly", "ForeignRepository",
         };
-        static_assert(std::size(kMessages) == static_cast<size_t>(DiskError::kForeignRepository));
+        static_assert(std::size(kNames) == static_cast<size_t>(DiskError::kForeignRepository));
         const auto index = static_cast<size_t>(value) - 1;
-        return value >= 1 && index < std::size(kMessages) ? kMessages[index] : "Unknown error";
+        return value >= 1 && index < std::size(kNames) ? kNames[index]
+                                                       : "DiskError " + std::to_string(value);
     }
 };
 

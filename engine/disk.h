@@ -35,6 +35,19 @@ inline constexpr bool kDrivePaths = false;
 inline constexpr bool kNamesIgnoreCase = false;
 #endif
 
+// Whether c separates the parts of a path: '/' everywhere, and '\\' too where paths have drives.
+constexpr bool IsSeparator(char c) {
+    return c == '/' || (kDrivePaths && c == '\\');
+}
+
+// Whether path begins with a drive and a separator, "C:\" or "C:/": only where the platform
+// has drives.
+constexpr bool StartsWithDrive(std::string_view path) {
+    return kDrivePaths && path.size() >= 3 &&
+           ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')) &&
+           path[1] == ':' && IsSeparator(path[2]);
+}
+
 // Whether folder names a drive as a whole, such as "C:": what a drive's root becomes once its
 // separator is dropped. It is taken as a folder without being looked for.
 bool IsDriveDesignator(std::string_view folder);
@@ -43,7 +56,7 @@ bool IsDriveDesignator(std::string_view folder);
 // rewrite names its own temporary file with it, so that one left by a killed run is cleaned too.
 inline constexpr std::string_view kTempPrefix = ".#.";
 
-// Failures of our own, beside those the system reports.
+// Failures of our own, beside those the system reports; the front ends word them (texts/).
 enum class DiskError {
     kNotRegularFile = 1,  // a folder, device, FIFO or socket where a file was expected
     kIsLink,              // a symbolic link where a file or folder was expected

@@ -6,8 +6,8 @@
 #include "clean.h"
 #include "file_actions.h"
 #include "no_case.h"
+#include "root_file.h"
 #include "set_root.h"
-#include "text_mode.h"
 
 namespace zendra {
 namespace {
@@ -15,14 +15,14 @@ namespace {
 // White space, as the C library's isspace has it in the "C" locale.
 constexpr char kWhiteSpace[] = " \t\n\r\v\f";
 
+// The longest folder taken for a run: the longest path the system opens.
+constexpr size_t kMaxFolderBytes = kMaxPathBytes;
+
 // The spellings CVS itself uses ("CVS", "Root"), then the name as given.
 void CandidateSpellings(std::string_view name, std::string (&out)[3]) {
-    out[0] = out[1] = out[2] = std::string(name);
-    auto upper = [](char& c) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    };
-    if (!out[0].empty()) upper(out[0][0]);
-    std::for_each(out[1].begin(), out[1].end(), upper);
+    out[0] = Capitalized(name);
+    out[1] = UpperCase(name);
+    out[2] = std::string(name);
 }
 
 // The real name of the entry of folder that equals name ignoring case; empty when there is none.
@@ -116,19 +116,17 @@ std::string Engine::ReadCurrentRoot(Job& job) {
     return shown;
 }
 
-Engine::RootLine Engine::ReadOwnRootLine(const std::string& folder, std::string& path) {
-    RootLine result;
+RootLine Engine::ReadOwnRootLine(const std::string& folder, std::string& path) {
     std::unique_ptr<Folder> cvs;
     std::string name;
-    path = FindBelow(folder, kRootSubpath, cvs, name, result.error);
-    std::unique_ptr<File> file;
-    if (!name.empty()) file = cvs->OpenFile(name, result.error);
-    result.found = file || (result.error && !IsNotFound(result.error));
-    if (!file) return result;
-    std::string line;
-    result.error = file->ReadFirstLine(kMaxRootLine, line, result.tooLong);
-    if (!result.error && !result.tooLong) result.line = FromTextMode(std::move(line));
-    return result;
+    std::error_code error;
+    path = FindBelow(folder, kRootSubpath, cvs, name, error);
+    if (!name.empty()) return ReadRootLine(*cvs, name);
+    // A part that is there but could not be opened (a link, say) hides whether a Root is there.
+    RootLine missing;
+    missing.found = error && !IsNotFound(error);
+    missing.error = error;
+    return missing;
 }
 
 std::optional<Refusal> Engine::TakeNewRoot(Job& job, std::string typed) {
@@ -158,47 +156,8 @@ Outcome Engine::Run(const Job& job, Observer& observer) {
     return run.outcome();
 }
 
-Outcome Engine::RewriteRootFile(const Job& job, const std::string& path, Observer& observer) {
-    JobRun run(job, *m_disk, observer);
-    SetRoot(run).RootFile(path);
-    return run.outcome();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Files
-
-Engine::RootLine Engine::ReadRootLine(const std::string& path) {
-    RootLine result;
-    std::unique_ptr<Folder> folder;
-    std::unique_ptr<File> file = OpenByPath(*m_disk, path, folder, result.error);
-    result.found = file || !IsNotFound(result.error);
-    if (!file) return result;
-    std::string line;
-    result.error = file->ReadFirstLine(kMaxRootLine, line, result.tooLong);
-    if (!result.error && !result.tooLong) result.line = FromTextMode(std::move(line));
-    return result;
-}
-
-std::string Engine::ReadFirstLine(const std::string& path) {
-    return ReadRootLine(path).line;
-}
-
-bool Engine::WriteText(const std::string& path, std::string_view text) {
-    std::error_code error;
-    std::unique_ptr<Folder> folder;
-    std::unique_ptr<File> file = OpenByPath(*m_disk, path, folder, error);
-    return file && !WriteBytesTo(*file, ToTextMode(text));
-}
-
 // ---------------------------------------------------------------------------------------------
 // Names whatever their letter case
-
-std::string Engine::ResolveNoCase(const std::string& folder, std::string_view relative) {
-    std::unique_ptr<Folder> parent;
-    std::string name;
-    std::error_code error;
-    return FindBelow(folder, relative, parent, name, error);
-}
 
 std::string Engine::FindBelow(const std::string& folder, std::string_view relative,
                               std::unique_ptr<Folder>& parent, std::string& name,
@@ -219,9 +178,7 @@ std::string Engine::FindBelow(const std::string& folder, std::string_view relati
             // Below a folder that is there but could not be opened (a link, say), nothing can be
             // looked for: the name is spelled as CVS writes it, its first letter in upper case
             // ("Root").
-            std::string candidates[3];
-            CandidateSpellings(part, candidates);
-            real = candidates[0];
+            real = Capitalized(part);
         } else if (real.empty()) {
             // Nothing further down can match either: keep the rest as given.
             parent.reset();

@@ -13,7 +13,7 @@ namespace zendra {
 // path without its trailing separators: on Windows '/' as well as '\\', as the system takes
 // both.
 inline void TrimSeparators(std::string& path) {
-    while (!path.empty() && (path.back() == kPathSeparator || (kDrivePaths && path.back() == '/')))
+    while (!path.empty() && IsSeparator(path.back()))
         path.pop_back();
 }
 

@@ -26,11 +26,6 @@ inline constexpr char kRootSubpath[] = {'c', 'v', 's', kPathSeparator, 'r', 'o',
 // The file of a CVS folder that names the folder's place in the repository.
 inline constexpr std::string_view kRepositoryFileName = "Repository";
 
-// Whether a Root file's first line, as read in text mode (CR LF read as LF), names root: both are
-// compared byte for byte without a final line feed, so that a root written with no line end,
-// with LF or with CR LF is the same root.
-bool SameRoot(std::string_view line, std::string_view root);
-
 // What a run does: made by Engine::TakeFolder and, for a change of root, Engine::ReadCurrentRoot
 // and Engine::TakeNewRoot, which check what they take.
 struct Job {

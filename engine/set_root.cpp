@@ -4,10 +4,9 @@
 #include <chrono>
 #include <future>
 
-#include "engine.h"
 #include "file_actions.h"
 #include "no_case.h"
-#include "text_mode.h"
+#include "root_file.h"
 #include "walk.h"
 
 namespace zendra {
@@ -15,27 +14,10 @@ namespace {
 
 constexpr char kSep = kPathSeparator;
 
-std::string_view WithoutLineFeed(std::string_view line) {
-    if (line.ends_with('\n')) line.remove_suffix(1);
-    return line;
-}
-
-// The name with its first letter in upper case, as CVS writes "Root" (used where the system
-// finds names whatever their case).
-std::string CapitalName(std::string_view name) {
-    std::string capital(name);
-    if (!capital.empty() && capital[0] >= 'a' && capital[0] <= 'z') capital[0] -= 'a' - 'A';
-    return capital;
-}
-
 // Whether a Repository file names an absolute path: one from the root of the file system, or on
 // Windows one with a drive.
 bool IsAbsoluteRepository(std::string_view repository) {
-    if (repository.starts_with('/')) return true;
-    return kDrivePaths && repository.size() >= 3 && repository[1] == ':' &&
-           (repository[2] == '/' || repository[2] == '\\') &&
-           ((repository[0] >= 'A' && repository[0] <= 'Z') ||
-            (repository[0] >= 'a' && repository[0] <= 'z'));
+    return repository.starts_with('/') || StartsWithDrive(repository);
 }
 
 // Whether path is folder or lies below it.
@@ -43,14 +25,10 @@ bool IsBelow(std::string_view path, std::string_view folder) {
     if (!path.starts_with(folder)) return false;
     if (path.size() == folder.size() || folder.ends_with('/') || folder.ends_with('\\'))
         return true;
-    return path[folder.size()] == '/' || (kDrivePaths && path[folder.size()] == '\\');
+    return IsSeparator(path[folder.size()]);
 }
 
 }  // namespace
-
-bool SameRoot(std::string_view line, std::string_view root) {
-    return WithoutLineFeed(line) == WithoutLineFeed(root);
-}
 
 SetRoot::SetRoot(JobRun& run) : m_run(run) {
     // Parsed once for every Root of the run: only a move of the repository's path concerns the
@@ -113,7 +91,7 @@ void SetRoot::RewriteInCvsFolder(Folder& parent, const std::string& name, const 
         if (IsNotFound(error)) return;
         // Whether it holds a Root file cannot be told: that is a failure, not an absence, told of
         // the file by the name CVS writes.
-        teller.Error(path + kSep + CapitalName(kRootFileName), error);
+        teller.Error(path + kSep + Capitalized(kRootFileName), error);
         return;
     }
     // Every Root file the folder holds, whatever the case of its name: on a disk whose names
@@ -121,7 +99,7 @@ void SetRoot::RewriteInCvsFolder(Folder& parent, const std::string& name, const 
     // name whatever its case, there is one at most, found by the name CVS writes.
     CvsFolderFiles files;
     if constexpr (kNamesIgnoreCase) {
-        const std::string root = CapitalName(kRootFileName);
+        const std::string root = Capitalized(kRootFileName);
         if (cvs->Exists(kRepositoryFileName)) files.repository = kRepositoryFileName;
         if (cvs->Exists(root)) RewriteIn(*cvs, root, path + kSep + root, &files, teller);
         return;
@@ -137,7 +115,7 @@ void SetRoot::RewriteInCvsFolder(Folder& parent, const std::string& name, const 
     }
     if (error) {
         // One removed while it was listed holds no Root any more.
-        if (!IsNotFound(error)) teller.Error(path + kSep + CapitalName(kRootFileName), error);
+        if (!IsNotFound(error)) teller.Error(path + kSep + Capitalized(kRootFileName), error);
         return;
     }
     std::sort(files.roots.begin(), files.roots.end());
@@ -153,17 +131,17 @@ void SetRoot::RewriteIn(Folder& folder, const std::string& name, const std::stri
         if (!IsNotFound(error)) teller.Error(path, error);
         return;
     }
-    std::string line;
-    bool tooLong = false;
-    if ((error = file->ReadFirstLine(Engine::kMaxRootLine, line, tooLong))) {
-        teller.Error(path, error);
-    } else if (tooLong || !SameRoot(FromTextMode(std::move(line)), m_run.job.currentRoot)) {
+    const RootLine root = ReadRootLine(*file);
+    if (root.error) {
+        teller.Error(path, root.error);
+    } else if (root.tooLong || !SameRoot(root.line, m_run.job.currentRoot)) {
         teller.Skipped(path);
     } else {
         // The Repository first: a stop or a kill between the two leaves a folder whose Root
-        // still matches, which the same change finishes.
+        // still matches, which the same change finishes. The new root is written as it is: it
+        // holds no line end, and none is added.
         RewriteRepository(folder, files, path.substr(0, path.size() - name.size()), teller);
-        teller.Done(Verdict::kModified, path, WriteBytesTo(*file, ToTextMode(m_run.job.newRoot)));
+        teller.Done(Verdict::kModified, path, WriteBytesTo(*file, m_run.job.newRoot));
     }
 }
 
@@ -176,10 +154,8 @@ void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
     if (files) {
         name = files->repository;
     } else {
-        std::string upper(kRepositoryFileName);
-        std::transform(upper.begin(), upper.end(), upper.begin(),
-                       [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
-        for (const std::string& candidate : {std::string(kRepositoryFileName), upper}) {
+        for (const std::string& candidate :
+             {std::string(kRepositoryFileName), UpperCase(kRepositoryFileName)}) {
             if (folder.Exists(candidate)) {
                 name = candidate;
                 break;
@@ -193,7 +169,7 @@ void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
     const std::string path = cvsPath + name;
     std::string line;
     bool tooLong = false;
-    if (file && !(error = file->ReadFirstLine(Engine::kMaxRootLine, line, tooLong)) && tooLong)
+    if (file && !(error = file->ReadFirstLine(kMaxRootLine, line, tooLong)) && tooLong)
         error = MakeError(DiskError::kForeignRepository);
     if (error) {
         teller.Error(path, error);

@@ -14,14 +14,4 @@ std::string FromTextMode(std::string raw) {
     return out;
 }
 
-std::string ToTextMode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace zendra

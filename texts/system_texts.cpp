@@ -1,5 +1,8 @@
 #include "system_texts.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "path_display.h"
 
 namespace zendra::texts {
@@ -21,6 +24,17 @@ constexpr const char* kStartLines[] = {
     "Starting deleting of temporary files:\r\n\r\n",
 };
 constexpr const char* kVerdictNames[] = {"Modified", "Skipped", "Deleted", "Error"};
+
+// The engine's own failures, by value from kNotRegularFile (1) on.
+constexpr const char* kDiskErrors[] = {
+    "Not a regular file",
+    "Is a symbolic link",
+    "Folder was replaced while it was walked",
+    "File was replaced while it was read or rewritten",
+    "File is read-only",
+    "Names a path in neither the old nor the new repository",
+};
+static_assert(std::size(kDiskErrors) == static_cast<size_t>(DiskError::kForeignRepository));
 
 // Each refusal: the words before its path, whether the path follows, the words after it, and
 // the caption.
@@ -88,6 +102,13 @@ void AppendVerdictLine(std::string& out, Verdict verdict, std::string_view path)
     out += "\r\n";
 }
 
+std::string ErrorText(const std::error_code& error) {
+    if (error.category() != DiskCategory()) return error.message();
+    const auto index = static_cast<size_t>(error.value()) - 1;
+    return error.value() >= 1 && index < std::size(kDiskErrors) ? kDiskErrors[index]
+                                                                : "Unknown error";
+}
+
 void PathAsItIs(std::string& out, std::string_view path) {
     out += path;
 }
@@ -102,7 +123,7 @@ Worded WordRefusal(const Refusal& refusal, PathWriter appendPath) {
             break;
         case RefusalKind::kRootUnreadable:
             worded.text += '\n';
-            worded.text += refusal.error.message();
+            worded.text += ErrorText(refusal.error);
             break;
         case RefusalKind::kNewRootUnusable:
             worded.text += CvsRootProblemText(refusal.rootProblem);

@@ -1,12 +1,15 @@
 // The system's texts in one table: the lines of a run's log, its summary, the operations' names,
-// and why a folder or a root is refused. The wizard and zendra-cvs word what the engine tells
+// why a folder or a root is refused (the CVSROOT's problems and forms in cvsroot_texts.h), and
+// why an action failed. The wizard and zendra-cvs word what the engine tells
 // with these, and with nothing else.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "cvsroot_texts.h"
 #include "job.h"
 
 namespace zendra::texts {
@@ -31,6 +34,10 @@ std::vector<std::string> SummaryLines(Operation operation, const Counts& counts,
 // shows as a log shows paths (AppendPath).
 void AppendFolderLine(std::string& out, std::string_view path);
 void AppendVerdictLine(std::string& out, Verdict verdict, std::string_view path);
+
+// Why an action failed, for the user: the engine's own failures (DiskError) in these words, the
+// system's as the system words them.
+std::string ErrorText(const std::error_code& error);
 
 // The last line of a dry run, on a terminal and in its log.
 inline constexpr char kDryRunLine[] = "Dry run: nothing was changed.";

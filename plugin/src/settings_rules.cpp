@@ -1,31 +1,20 @@
 #include "settings_rules.h"
 
-#include <cctype>
-
 #include "cvsroot.h"
+#include "cvsroot_texts.h"
+#include "no_case.h"
 
 namespace zendra::scc {
 
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // What is wrong with a root that cvs would not read: in the words the wizard and zendra-cvs use
 // for a new root, then the forms a CVSROOT takes, one a line.
 std::string Describe(CvsRootProblem problem) {
-    std::string_view forms = CvsRootForms();
+    std::string_view forms = texts::CvsRootForms();
     if (!forms.empty() && forms.back() == '\n') forms.remove_suffix(1);  // the last form's line end
     return "The default CVSROOT cannot be used by cvs: " +
-           std::string(CvsRootProblemText(problem)) + ".\n\n" + std::string(forms);
+           std::string(texts::CvsRootProblemText(problem)) + ".\n\n" + std::string(forms);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ add_library(zendra_scc_win32 STATIC
     win32/settings_store.h
 )
 target_include_directories(zendra_scc_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/win32)
-target_link_libraries(zendra_scc_win32 PUBLIC zendra_scc_rules)
+# The path rules and the case helper of the engine's CVSROOT parser: the same drives and letters.
+target_link_libraries(zendra_scc_win32 PUBLIC zendra_scc_rules PRIVATE cvsroot)
 
 add_library(ZendraVAVUVI SHARED
     include/ZendraVAVUVI.h

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <string_view>
+
+#include "disk.h"
+#include "no_case.h"
 
 namespace zendra::scc {
 
@@ -15,22 +17,10 @@ constexpr const char* kRootValue = "root";
 constexpr const char* kCompressionValue = "compression";
 constexpr const char* kReadOnlyValue = "readOnlyCheckout";
 
+// A path with a drive, or a network path (\\server\share\...).
 bool IsFullPath(const std::string& path) {
-    const auto sep = [](char c) { return c == '\\' || c == '/'; };
-    if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-        sep(path[2])) {
-        return true;
-    }
-    return path.size() >= 3 && sep(path[0]) && sep(path[1]);  // \\server\share\...
-}
-
-bool EndsWithNoCase(std::string_view text, std::string_view end) {
-    if (text.size() < end.size()) return false;
-    text.remove_prefix(text.size() - end.size());
-    for (size_t i = 0; i < end.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != end[i]) return false;
-    }
-    return true;
+    return StartsWithDrive(path) ||
+           (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]));
 }
 
 // A string value of the key, or nothing when it is missing or not a string.

@@ -330,14 +330,7 @@ TEST_F(CliTest, NamesThatDifferNeverShowAlikeOnTheTerminalNorInTheLog) {
 
 // What zendra-cvs says of a NEWROOT that cvs cannot use, after "zendra-cvs: ".
 std::string NotACvsRoot(const std::string& why) {
-    return "NEWROOT cannot be used by cvs: " + why +
-           "\n"
-           "A CVSROOT takes one of these forms:\n"
-           "  :method[;option=value...]:[[user][:password]@]host[:[port]]/path\n"
-           "      (method pserver, gserver, kserver, ext, extssh or server)\n"
-           "  [user@]host:/path\n"
-           "  :local:/path or :fork:/path\n"
-           "  /path\n";
+    return "NEWROOT cannot be used by cvs: " + why + "\n" + std::string(texts::CvsRootForms());
 }
 
 TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {

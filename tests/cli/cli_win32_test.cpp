@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <functional>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
+#include "cvsroot_texts.h"
 #include "test.h"
 
 namespace zendra::test {
@@ -17,6 +19,16 @@ namespace {
 const std::string kOld = ":pserver:anon@old.example.org:/cvs";
 const std::string kNew = ":ext:me@new.example.org:/srv/cvs";
 const std::string kOther = ":local:/elsewhere";
+
+// text with each line feed written as CR LF, as the console's text mode writes it.
+std::string WithCrLf(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
 
 struct Result {
     DWORD status = 0;
@@ -193,14 +205,8 @@ TEST_F(CliWin32Test, EachCommandPrintsItsLinesAndExitsWithItsStatus) {
          2,
          {},
          "zendra-cvs: NEWROOT cannot be used by cvs: the repository path is not "
-         "absolute\r\n"
-         "A CVSROOT takes one of these forms:\r\n"
-         "  :method[;option=value...]:[[user][:password]@]host[:[port]]/path\r\n"
-         "      (method pserver, gserver, kserver, ext, extssh or server)\r\n"
-         "  [user@]host:/path\r\n"
-         "  :local:/path or :fork:/path\r\n"
-         "  /path\r\n"
-         "  C:\\path or C:/path\r\n",
+         "absolute\r\n" +
+             WithCrLf(texts::CvsRootForms()),
          false,
          true,
          true},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cvsroot.h"
+#include "cvsroot_texts.h"
 #include "disk.h"
 #include "test.h"
 
@@ -71,7 +72,7 @@ TEST(CvsRoot, TakesEveryFormCvsTakesWithItsParts) {
     for (const Accepted& c : kAccepted) {
         CvsRootProblem problem = CvsRootProblem::kEmpty;
         const std::optional<CvsRoot> root = ParseCvsRoot(c.text, &problem);
-        ASSERT_TRUE(root) << c.text << ": " << CvsRootProblemText(problem);
+        ASSERT_TRUE(root) << c.text << ": " << texts::CvsRootProblemText(problem);
         EXPECT_EQ(problem, CvsRootProblem::kNone) << c.text;
         EXPECT_EQ(root->method, c.method) << c.text;
         EXPECT_EQ(root->user, c.user) << c.text;
@@ -168,8 +169,8 @@ TEST(CvsRoot, RefusesWhatCvsRefusesAndSaysWhy) {
         if (kDrivePaths && c.text.starts_with("C:")) continue;
         CvsRootProblem problem = CvsRootProblem::kNone;
         EXPECT_FALSE(ParseCvsRoot(c.text, &problem)) << c.text;
-        EXPECT_EQ(problem, c.problem) << c.text << ": " << CvsRootProblemText(problem);
-        EXPECT_FALSE(CvsRootProblemText(problem).empty()) << c.text;
+        EXPECT_EQ(problem, c.problem) << c.text << ": " << texts::CvsRootProblemText(problem);
+        EXPECT_FALSE(texts::CvsRootProblemText(problem).empty()) << c.text;
         EXPECT_FALSE(ParseCvsRoot(c.text)) << c.text;  // without a problem to set
     }
 }
@@ -244,7 +245,7 @@ TEST(CvsRoot, TakesDrivePathsWhereThePlatformHasDrives) {
 }
 
 TEST(CvsRoot, ShowsTheFormsOnePerLine) {
-    const std::string_view forms = CvsRootForms();
+    const std::string_view forms = texts::CvsRootForms();
     EXPECT_TRUE(forms.ends_with('\n'));
     for (const std::string_view form :
          {":method[;option=value...]:[[user][:password]@]host[:[port]]/path", "[user@]host:/path",

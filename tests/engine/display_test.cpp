@@ -1,6 +1,11 @@
-// How paths show in a log and on a terminal, and the text form of Root files.
+// How paths show in a log and on a terminal, the text form of Root files, names compared whatever
+// their letter case, and the path rules of the platform.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+#include "disk.h"
+#include "no_case.h"
 #include "path_display.h"
 #include "text_mode.h"
 
@@ -73,7 +78,7 @@ TEST(PathDisplay, OnWindowsAPathShowsAsItIsInItsCodePage) {
     }
 }
 
-TEST(TextMode, ReadingFoldsCrLfAndWritingExpandsLf) {
+TEST(TextMode, ReadingFoldsCrLf) {
     struct Case {
         std::string raw, read;
     } reads[] = {
@@ -83,8 +88,45 @@ TEST(TextMode, ReadingFoldsCrLfAndWritingExpandsLf) {
     };
     for (const Case& c : reads)
         EXPECT_EQ(FromTextMode(c.raw), c.read) << c.raw;
-    EXPECT_EQ(ToTextMode("a\nb\n"), "a\r\nb\r\n");
-    EXPECT_EQ(ToTextMode("no line end"), "no line end");
+}
+
+TEST(NoCase, OnlyAsciiLettersFoldAndEveryOtherByteStaysAsItIs) {
+    struct Case {
+        std::string_view a, b;
+        bool equal;
+    } cases[] = {
+        {"Root", "rOOT", true},
+        {"CVS", "cvs", true},
+        {"root", "roots", false},
+        {"", "", true},
+        {"[", "{", false},  // 0x20 apart, but no letters
+        {"@", "`", false},
+        {"\xC0", "\xE0", false},          // Latin-1 letters are bytes here
+        {"\xC3\x80", "\xC3\xA0", false},  // and so are UTF-8 ones
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EqualNoCase(c.a, c.b), c.equal) << c.a << " " << c.b;
+    EXPECT_TRUE(EndsWithNoCase("wc/Cvs/ROOT", "cvs/root"));
+    EXPECT_FALSE(EndsWithNoCase("root", "cvs/root"));
+    EXPECT_EQ(UpperCase("Repository\xE9{"), "REPOSITORY\xE9{");
+    EXPECT_EQ(Capitalized("root"), "Root");
+    EXPECT_EQ(Capitalized("\xE9t\xE9"), "\xE9t\xE9");
+    EXPECT_EQ(Capitalized(""), "");
+}
+
+TEST(PathRules, ADriveIsAnAsciiLetterAColonAndASeparatorWherePathsHaveDrives) {
+    struct Case {
+        std::string_view path;
+        bool drive;  // where paths have drives
+    } cases[] = {
+        {"C:\\cvs", true}, {"c:/cvs", true},   {"Z:\\", true},  {"C:cvs", false}, {"C:", false},
+        {"1:/cvs", false}, {"\xC9:/x", false}, {"/cvs", false}, {"CC:/x", false}, {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StartsWithDrive(c.path), kDrivePaths && c.drive) << c.path;
+    EXPECT_TRUE(IsSeparator('/'));
+    EXPECT_EQ(IsSeparator('\\'), kDrivePaths);
+    EXPECT_FALSE(IsSeparator(':'));
 }
 
 }  // namespace

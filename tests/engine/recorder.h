@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine.h"
+#include "run.h"
+#include "set_root.h"
 #include "system_texts.h"
 #include "test.h"
 
@@ -23,7 +25,7 @@ public:
         texts::AppendVerdictLine(log, verdict, path);
         if (verdict == zendra::Verdict::kError) {
             ++counts.errors;
-            reasons.push_back(std::string(path) + ": " + error.message());
+            reasons.push_back(std::string(path) + ": " + texts::ErrorText(error));
         } else {
             ++(verdict == zendra::Verdict::kSkipped ? counts.skipped : counts.done);
         }
@@ -44,9 +46,12 @@ public:
         const Counts start = counts;
         Add(start, engine.Run(run, *this));
     }
+    // Rewrites the one Root file at path as a change of root does.
     void RewriteRootFile(const std::string& path) {
         const Counts start = counts;
-        Add(start, engine.RewriteRootFile(job, path, *this));
+        JobRun run(job, engine.disk(), *this);
+        SetRoot(run).RootFile(path);
+        Add(start, run.outcome());
     }
     // Takes typed as the folder of job, as the wizard and zendra-cvs do; the refusal in words.
     std::optional<texts::Worded> TakeFolder(const std::string& typed) {

@@ -25,6 +25,7 @@
 
 #include "dry_run_disk.h"
 #include "recorder.h"
+#include "root_file.h"
 
 namespace zendra::test {
 namespace {
@@ -91,7 +92,8 @@ TEST_F(RootChangeTest, AStoppedChangeLeavesTheOwnRootSoThatRunningItAgainFinishe
 
     // The wizard shows the folder's own root again and runs the same change.
     core.onPump = nullptr;
-    core.job.currentRoot = core.engine.ReadFirstLine(core.engine.ResolveNoCase(top, kRootSubpath));
+    ASSERT_FALSE(core.TakeFolder(top));
+    core.ReadCurrentRoot();
     ASSERT_EQ(core.job.currentRoot, oldRoot);
     core.log.clear();
     core.Run(Operation::kChangeRoot, top);
@@ -120,7 +122,7 @@ TEST_F(RootChangeTest, ARootTornByAKilledRewriteInPlaceIsFinishedByTheNextChange
                             Verdict("Modified", dir / "CVS/Root"));
 
     // The next change, from the new root as the folder's own Root now holds it, takes it whole.
-    core.job.currentRoot = core.engine.ReadFirstLine(dir / "CVS/Root");
+    core.job.currentRoot = ReadRootLineAt(disk, dir / "CVS/Root").line;
     core.job.newRoot = ":ext:me@newer.example.org:/srv/cvs";
     core.log.clear();
     core.Run(Operation::kChangeRoot, top);
@@ -173,8 +175,9 @@ TEST_F(RootChangeTest, FindsTheRootFileWhateverTheLetterCase) {
         EXPECT_EQ(ReadFile(real), newRoot) << real;
         EXPECT_NE(core.log.find(Verdict("Modified", real)), std::string::npos) << core.log;
     }
-    EXPECT_EQ(core.engine.ResolveNoCase(dir / "m2", "cvs/root"), dir / "m2/Cvs/rOOt");
-    EXPECT_EQ(core.engine.ResolveNoCase(top, "cvs/root"), top + "/cvs/root");  // nothing there
+    // A folder's own Root is found as it is spelled too.
+    core.job.folder = dir / "m2";
+    EXPECT_EQ(core.ReadCurrentRoot(), newRoot);
 }
 #endif
 
@@ -204,7 +207,7 @@ TEST_F(RootChangeTest, ARootFileStartingTheWalkInsideACvsFolderIsFound) {
 }
 
 TEST_F(RootChangeTest, ComparesTheFirstLineWithoutItsLineEndAndReplacesTheWholeFile) {
-    const std::string longLine(Engine::kMaxRootLine, 'r');
+    const std::string longLine(kMaxRootLine, 'r');
     struct Case {
         std::string content;
         std::string current;
@@ -354,7 +357,6 @@ TEST_F(RootChangeTest, AMissingRootFileGivesNoLine) {
     core.RewriteRootFile(dir / "CVS/Root");
     EXPECT_EQ(core.log, "");
     EXPECT_EQ(core.counts.done + core.counts.skipped + core.counts.errors, 0);
-    EXPECT_FALSE(core.engine.WriteText(dir / "CVS/Root", "x"));
     EXPECT_FALSE(Exists(dir / "CVS/Root"));
 }
 
@@ -559,7 +561,7 @@ TEST_F(RootChangeTest, RootEntriesThatAreNotRegularFilesAreNeverOpenedNorWritten
                             Verdict("Error", dir / "link/CVS/Root"));
     EXPECT_EQ(core.counts.errors, 3);
     EXPECT_EQ(ReadFile(outside / "target"), oldRoot);
-    EXPECT_EQ(core.engine.ReadFirstLine(dir / "link/CVS/Root"), "");
+    EXPECT_EQ(ReadRootLineAt(disk, dir / "link/CVS/Root").line, "");
     EXPECT_EQ(core.reasons, (std::vector<std::string>{dir / "dir/CVS/Root: Not a regular file",
                                                       dir / "fifo/CVS/Root: Not a regular file",
                                                       dir / "link/CVS/Root: Is a symbolic link"}));
@@ -701,7 +703,6 @@ TEST_F(RootChangeTest, TheChosenFoldersOwnCvsFolderAndRootAreNeverReadThroughALi
         EXPECT_EQ(refusal->text, "Cannot read CVSROOT from:\n" + c.shown + "\nIs a symbolic link");
         EXPECT_EQ(core.ReadCurrentRoot(), "");
         EXPECT_EQ(core.job.currentRoot, "");
-        EXPECT_EQ(core.engine.ResolveNoCase(dir / c.folder, kRootSubpath), c.shown);
     }
 
     // The folder itself may be reached through a link: its own Root is then read inside it.
@@ -728,7 +729,7 @@ TEST_F(RootChangeTest, AHugeRootFileIsReadUpToItsFirstLineOnly) {
     WriteFile(path, oldRoot);
     // 16 GiB more, sparse: reading it all would take minutes and the memory of the machine.
     ASSERT_EQ(truncate(path.c_str(), 16LL << 30), 0);
-    EXPECT_EQ(core.engine.ReadFirstLine(path), oldRoot);
+    EXPECT_EQ(ReadRootLineAt(disk, path).line, oldRoot);
     core.RewriteRootFile(path);
     EXPECT_EQ(core.log, Verdict("Modified", path));
     EXPECT_EQ(ReadFile(path), newRoot);
@@ -740,7 +741,7 @@ TEST_F(RootChangeTest, AHugeRootWithoutALineEndIsSkippedInBoundedMemory) {
 #endif
     const std::string path = dir / "CVS/Root";
     // Text with no line end past the bound, then 6 GiB more of the file.
-    WriteFile(path, std::string(Engine::kMaxRootLine + 100, 'r'));
+    WriteFile(path, std::string(kMaxRootLine + 100, 'r'));
     ASSERT_EQ(truncate(path.c_str(), 6LL << 30), 0);
 
     // In a child held to 1 GiB of address space: reading the line whole would end it.
@@ -750,7 +751,7 @@ TEST_F(RootChangeTest, AHugeRootWithoutALineEndIsSkippedInBoundedMemory) {
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = 1024L << 20;
         setrlimit(RLIMIT_AS, &limit);
-        core.job.currentRoot = std::string(Engine::kMaxRootLine + 100, 'r');
+        core.job.currentRoot = std::string(kMaxRootLine + 100, 'r');
         core.RewriteRootFile(path);
         _exit(core.log == Verdict("Skipped", path) ? 0 : 1);
     }
@@ -761,27 +762,19 @@ TEST_F(RootChangeTest, AHugeRootWithoutALineEndIsSkippedInBoundedMemory) {
 }
 #endif
 
-TEST_F(RootChangeTest, WriteTextWritesLineFeedsAsCrLf) {
-    const std::string path = dir / "f";
-    WriteFile(path, "old\nlines\n");
-    ASSERT_TRUE(core.engine.WriteText(path, "one\ntwo"));
-    EXPECT_EQ(ReadFile(path), "one\r\ntwo");
-    EXPECT_EQ(core.engine.ReadFirstLine(path), "one\n");
-}
-
 TEST_F(RootChangeTest, ReadRootLineTellsWhyALineCannotBeHad) {
     WriteFile(dir / "ok/CVS/Root", oldRoot);
-    WriteFile(dir / "long/CVS/Root", std::string(Engine::kMaxRootLine + 1, 'x'));
+    WriteFile(dir / "long/CVS/Root", std::string(kMaxRootLine + 1, 'x'));
     MakeDirs(dir / "folder/CVS/Root");
 
-    Engine::RootLine ok = core.engine.ReadRootLine(dir / "ok/CVS/Root");
+    const RootLine ok = ReadRootLineAt(disk, dir / "ok/CVS/Root");
     EXPECT_TRUE(ok.found && !ok.error && !ok.tooLong);
     EXPECT_EQ(ok.line, oldRoot);
-    EXPECT_TRUE(core.engine.ReadRootLine(dir / "long/CVS/Root").tooLong);
-    Engine::RootLine folder = core.engine.ReadRootLine(dir / "folder/CVS/Root");
+    EXPECT_TRUE(ReadRootLineAt(disk, dir / "long/CVS/Root").tooLong);
+    const RootLine folder = ReadRootLineAt(disk, dir / "folder/CVS/Root");
     EXPECT_TRUE(folder.found);
     EXPECT_EQ(folder.error, MakeError(DiskError::kNotRegularFile));
-    EXPECT_FALSE(core.engine.ReadRootLine(dir / "none/CVS/Root").found);
+    EXPECT_FALSE(ReadRootLineAt(disk, dir / "none/CVS/Root").found);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -810,7 +803,8 @@ TEST_F(CvsWorkingCopy, ChangingTheRootKeepsTheCheckoutUsableAgainstTheNewReposit
     ASSERT_EQ(Run("mv '" + repo + "' '" + moved + "'"), 0);
 
     Recorder core;
-    core.job.currentRoot = core.engine.ReadFirstLine(core.engine.ResolveNoCase(wc, kRootSubpath));
+    core.job.folder = wc;
+    core.ReadCurrentRoot();
     ASSERT_EQ(core.job.currentRoot, repo + "\n");
     core.job.newRoot = moved;
     core.Run(Operation::kChangeRoot, wc);

@@ -277,8 +277,8 @@ TEST_F(Win32Test, TheSystemFindsCvsRootWhateverTheLetterCase) {
     EXPECT_TRUE(MakeSystemDisk()->Exists(wc + "\\cvs\\ROOT"));
     core.job.operation = Operation::kChangeRoot;
     EXPECT_FALSE(core.TakeFolder(wc));
-    EXPECT_EQ(core.engine.ResolveNoCase(wc, kRootSubpath), wc + "\\CVS\\Root");  // as listed
-    EXPECT_EQ(core.engine.ReadFirstLine(core.engine.ResolveNoCase(wc, kRootSubpath)), kOld);
+    core.ReadCurrentRoot();
+    EXPECT_EQ(core.job.currentRoot, kOld);
     core.RewriteRootFile(wc + "\\cvs\\ROOT");
     EXPECT_EQ(core.log, Verdict("Modified", wc + "\\cvs\\ROOT"));
     EXPECT_EQ(ReadFile(wc + "\\CVS\\Root"), kNew);
@@ -301,9 +301,9 @@ TEST_F(Win32Test, TheSystemFindsCvsRootWhateverTheLetterCase) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Line ends: CR LF folded once as read, written once as CR LF
+// Line ends: CR LF folded once as read; the new root written as it is
 
-TEST_F(Win32Test, LineEndsAreConvertedOnceEachWayAndMatchTheRuntimesTextMode) {
+TEST_F(Win32Test, ARootTheRuntimeWroteInTextModeReadsAsItsLineAndIsRewrittenWithoutALineEnd) {
     // A Root that the C runtime wrote in text mode holds CR LF; it reads as the root with a line
     // feed, and is rewritten.
     const std::string root = dir / "CVS/Root";
@@ -313,22 +313,9 @@ TEST_F(Win32Test, LineEndsAreConvertedOnceEachWayAndMatchTheRuntimesTextMode) {
     std::fputs(kOld.c_str(), out);
     std::fclose(out);
     ASSERT_EQ(ReadFile(root), ":pserver:anon@old.example.org:/cvs\r\n");
-    EXPECT_EQ(core.engine.ReadFirstLine(root), kOld);
+    EXPECT_EQ(ReadRootLineAt(disk, root).line, kOld);
     core.RewriteRootFile(root);
     EXPECT_EQ(ReadFile(root), kNew);
-
-    // A line feed in a text written goes out as one CR LF, which the runtime reads back as one
-    // line feed.
-    const std::string text = dir / "text";
-    WriteFile(text, "old\r\n");
-    ASSERT_TRUE(core.engine.WriteText(text, "one\ntwo\n"));
-    EXPECT_EQ(ReadFile(text), "one\r\ntwo\r\n");
-    FILE* in = std::fopen(text.c_str(), "rt");
-    ASSERT_TRUE(in);
-    char read[32] = {};
-    const size_t got = std::fread(read, 1, sizeof read - 1, in);
-    std::fclose(in);
-    EXPECT_EQ(std::string(read, got), "one\ntwo\n");
 }
 
 // ---------------------------------------------------------------------------------------------

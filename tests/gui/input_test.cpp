@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "cvsroot_texts.h"
 #include "gui_support.h"
 #include "zendra_prompts.h"
 
@@ -78,15 +79,12 @@ TEST_F(InputTest, ARootThatCvsCannotUseIsRefusedOnThePageWithTheFormsAndNothingI
 
     TypeOver("foo bar");
     PressKey(Qt::Key_Return);
-    ASSERT_NO_FATAL_FAILURE(ExpectOneErrorBox(
-        "The new CVSROOT cannot be used by cvs: the repository path is not absolute.\n"
-        "\n"
-        "A CVSROOT takes one of these forms:\n"
-        "  :method[;option=value...]:[[user][:password]@]host[:[port]]/path\n"
-        "      (method pserver, gserver, kserver, ext, extssh or server)\n"
-        "  [user@]host:/path\n"
-        "  :local:/path or :fork:/path\n"
-        "  /path"));
+    // What is wrong, then the forms, without the last one's line end.
+    std::string forms(texts::CvsRootForms());
+    forms.pop_back();
+    ASSERT_NO_FATAL_FAILURE(ExpectOneErrorBox(QString::fromStdString(
+        "The new CVSROOT cannot be used by cvs: the repository path is not absolute.\n\n" +
+        forms)));
     EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
     EXPECT_EQ(Log(*dlg), nullptr);
     EXPECT_EQ(PageIds(*dlg), ids);

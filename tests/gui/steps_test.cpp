@@ -17,6 +17,7 @@
 
 #include "gui_support.h"
 #include "log_view.h"
+#include "root_file.h"
 #include "zendra_prompts.h"
 
 namespace zendra::test {
@@ -336,7 +337,7 @@ TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
 TEST_F(StepTest, AFolderWhoseOwnRootCannotBeReadIsRefused) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");
-    WriteFile(tmp / "long/CVS/Root", std::string(zendra::Engine::kMaxRootLine + 1, 'x'));
+    WriteFile(tmp / "long/CVS/Root", std::string(zendra::kMaxRootLine + 1, 'x'));
     disk.failOpenFile.insert(w + "/CVS/Root");
 
     Start(w, CToolsDlg::kChangeRoot);

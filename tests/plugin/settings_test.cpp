@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cvs_settings.h"
+#include "cvsroot_texts.h"
 #include "test.h"
 
 namespace fs = std::filesystem;
@@ -111,13 +112,9 @@ TEST(CvsRootCheck, RefusesMalformedRootsWithAReason) {
         {":ext:host:abc/x", "the port is not a number from 1 to 65535"},
         {"host:relative", "the repository path is not absolute"},
     };
-    const QString forms = QStringLiteral(
-        "A CVSROOT takes one of these forms:\n"
-        "  :method[;option=value...]:[[user][:password]@]host[:[port]]/path\n"
-        "      (method pserver, gserver, kserver, ext, extssh or server)\n"
-        "  [user@]host:/path\n"
-        "  :local:/path or :fork:/path\n"
-        "  /path");
+    // The forms, without the last one's line end.
+    QString forms = QString::fromStdString(std::string(texts::CvsRootForms()));
+    forms.chop(1);
     for (const Case& c : cases) {
         const auto problem = checkCvsRoot(QString::fromUtf8(c.root));
         ASSERT_TRUE(problem.has_value()) << c.root;

@@ -1,10 +1,11 @@
-// What the tests share: temporary trees, a file-system layer that orders listings and fails on
-// demand, a file system in memory, the lines of a log, runs as an unprivileged user, programs run
-// as child processes (with their output read as they run, on a pipe or a terminal), the dynamic
-// symbols of a built binary, and readers of installed files.
+// What the tests share: temporary trees, Root lines read by their path, a file-system layer that
+// orders listings and fails on demand, a file system in memory, the lines of a log, runs as an
+// unprivileged user, programs run as child processes (with their output read as they run, on a pipe
+// or a terminal), the dynamic symbols of a built binary, and readers of installed files.
 #pragma once
 
 #include "log_lines.h"
+#include "root_lines.h"
 #include "temp_tree.h"
 #include "test_disk.h"
 #include "virtual_disk.h"

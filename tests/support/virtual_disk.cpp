@@ -16,10 +16,6 @@ namespace {
 
 using Node = VirtualDisk::Node;
 
-bool IsSeparator(char c) {
-    return c == '/' || c == kPathSeparator;
-}
-
 std::vector<std::string> Parts(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;

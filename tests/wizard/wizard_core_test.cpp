@@ -10,6 +10,7 @@
 
 #include "log_lines.h"
 #include "recording_face.h"
+#include "root_file.h"
 #include "test.h"
 #include "test_disk.h"
 #include "virtual_disk.h"
@@ -134,7 +135,7 @@ TEST(CoreRefusal, EveryRefusalIsToldWithItsCaptionAndThePageStays) {
     TempDir tmp;
     MakeDirs(tmp / "plain");
     WriteFile(tmp / "wc/CVS/Root", "old\n");
-    WriteFile(tmp / "long/CVS/Root", std::string(Engine::kMaxRootLine + 1, 'x'));
+    WriteFile(tmp / "long/CVS/Root", std::string(kMaxRootLine + 1, 'x'));
     TestDisk disk;
     RecordingFace face;
     WizardCore core(face, &disk);
