@@ -378,36 +378,55 @@ TEST(ParallelTelling, AFolderRemovedWhileItIsListedOrBeforeIsPassedOverInSilence
 }
 
 TEST(ParallelTelling, AFailureToAllocateOnAThreadEndsTheRunWithAnErrorNotTheProgram) {
-    VirtualDisk disk;
-    disk.AddFile("top/CVS/Root", kOld);
-    for (int i = 0; i < 40; ++i)
-        disk.AddFile("top/d" + std::to_string(10 + i) + "/.#.t", "x");
-    std::atomic<bool> thrown{false};
-    disk.onCall = [&](const char* action, const std::string& path) {
-        if (std::string_view(action) == "open folder" && path == P("top/d30") &&
-            !thrown.exchange(true))
-            throw std::bad_alloc();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
-        while (std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-    };
-    Recorder core(&disk);
-    core.job.jobs = 16;
-    core.Run(Operation::kCleanTemporaries, "top");
-    disk.onCall = nullptr;
-    ASSERT_TRUE(thrown);
-    // What was done before is told, then the failure; no folder after it is entered.
-    EXPECT_EQ(core.counts.errors, 1);
-    ASSERT_EQ(core.reasons.size(), 1u);
-    EXPECT_EQ(core.reasons[0],
-              "top: " + std::make_error_code(std::errc::not_enough_memory).message());
-    EXPECT_NE(core.log.find(Verdict("Deleted", P("top/d10/.#.t"))), std::string::npos) << core.log;
-    EXPECT_TRUE(core.log.ends_with(Verdict("Error", "top"))) << core.log;
-    int removed = 0;
-    for (int i = 0; i < 40; ++i)
-        removed += !disk.Content("top/d" + std::to_string(10 + i) + "/.#.t");
-    EXPECT_EQ(core.counts.done, removed);
-    EXPECT_LT(removed, 40) << "the run went on";
+    // Thrown while a folder is opened, on the job's thread one entry at a time or on a worker:
+    // what was done before is told, then the failure; no folder after it is entered, and the
+    // top's own Root, which a whole walk alone may rewrite, keeps the current root.
+    for (const Operation operation : {Operation::kCleanTemporaries, Operation::kChangeRoot}) {
+        for (const int jobs : {1, 16}) {
+            const bool clean = operation == Operation::kCleanTemporaries;
+            SCOPED_TRACE(std::string(clean ? "clean" : "change") + ", " + std::to_string(jobs) +
+                         " in flight");
+            VirtualDisk disk;
+            disk.AddFile("top/CVS/Root", kOld);
+            auto target = [clean](int i) {
+                return "top/d" + std::to_string(10 + i) + (clean ? "/.#.t" : "/CVS/Root");
+            };
+            for (int i = 0; i < 40; ++i)
+                disk.AddFile(target(i), clean ? "x" : kOld);
+            std::atomic<bool> thrown{false};
+            disk.onCall = [&](const char* action, const std::string& path) {
+                if (std::string_view(action) == "open folder" && path == P("top/d30") &&
+                    !thrown.exchange(true))
+                    throw std::bad_alloc();
+                const auto until =
+                    std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+                while (std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            };
+            Recorder core(&disk);
+            core.job.currentRoot = kOld;
+            core.job.newRoot = kNew;
+            core.job.jobs = jobs;
+            core.Run(operation, "top");
+            disk.onCall = nullptr;
+            ASSERT_TRUE(thrown);
+            EXPECT_EQ(core.counts.errors, 1);
+            ASSERT_EQ(core.reasons.size(), 1u);
+            EXPECT_EQ(core.reasons[0],
+                      "top: " + std::make_error_code(std::errc::not_enough_memory).message());
+            EXPECT_NE(core.log.find(Verdict(clean ? "Deleted" : "Modified", P(target(0)))),
+                      std::string::npos)
+                << core.log;
+            EXPECT_TRUE(core.log.ends_with(Verdict("Error", "top"))) << core.log;
+            int changed = 0;
+            for (int i = 0; i < 40; ++i)
+                changed += disk.Content(target(i)) != (clean ? std::optional<std::string>("x")
+                                                             : std::optional<std::string>(kOld));
+            EXPECT_EQ(core.counts.done, changed);
+            EXPECT_LT(changed, 40) << "the run went on";
+            EXPECT_EQ(disk.Content("top/CVS/Root"), kOld);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOperations, ParallelRun,
