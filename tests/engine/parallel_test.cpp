@@ -207,11 +207,13 @@ TEST_P(ParallelRun, ADiskThatTurnsSlowMidWalkIsWalkedOnInParallelFromWhereTheWal
     // Quick at first, so the walk goes one entry at a time, then slow: the walk goes on with many
     // requests in flight from folders open at every depth, each part-way through its listing.
     // What it tells and leaves is what the walk one entry at a time tells and leaves.
-    // Four levels of folders, three subfolders each, with files between them.
+    // Four levels of folders, three subfolders each, with files between them; the CVS folders
+    // are listed between the first subfolder and the second, so that the top's own comes to the
+    // walk after it went on in parallel, in some of the cases.
     std::vector<std::string> folders = {"top"};
     for (size_t at = 0; at < folders.size(); ++at) {
         if (std::count(folders[at].begin(), folders[at].end(), '/') == 3) continue;
-        for (const char* name : {"/b", "/d", "/f"})
+        for (const char* name : {"/B", "/D", "/F"})
             folders.push_back(folders[at] + name);
     }
     auto run = [&](int jobs, int slowAfterCalls, size_t* threads) {
