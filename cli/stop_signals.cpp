@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 
 #include "temp_file.h"
@@ -9,14 +10,16 @@
 namespace zendra::cli {
 namespace {
 
-volatile sig_atomic_t g_stopRequested = 0;
+// Set by the handler on whichever thread the signal lands, read by the thread that runs the job:
+// an atomic, which a handler may use where it is free of locks.
+std::atomic<int> g_stopRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnStopSignal(int) {
-    if (g_stopRequested) {
+    if (g_stopRequested.exchange(1) != 0) {
         RemoveTemporaryInHand();
         _exit(130);
     }
-    g_stopRequested = 1;
 }
 
 }  // namespace
@@ -34,7 +37,7 @@ void CatchStopSignals() {
 }
 
 bool StopRequested() {
-    return g_stopRequested != 0;
+    return g_stopRequested.load() != 0;
 }
 
 }  // namespace zendra::cli
