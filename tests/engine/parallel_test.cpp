@@ -27,6 +27,14 @@ std::string P(std::string path) {
     return path;
 }
 
+// Waits out wait on the clock, as a disk's round trip: a sleep this short is no sleep on some
+// systems.
+void WaitOut(std::chrono::microseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
 // A working copy of some hundred entries drawn from seed: folders three levels deep, each with
 // its CVS folder (its Root naming the old root or another), temporary files (some read-only),
 // other files, links, and a few folders that cannot be opened or listed, files that cannot be
@@ -120,11 +128,7 @@ Result RunOver(Operation operation, unsigned seed, bool failures, int jobs,
         if (++calls > stopAfterCalls && stopAfterCalls >= 0) stop = true;
         if (maxDelay.count() == 0) return;
         // Under the disk's lock: one thread draws at a time.
-        // Waited out on the clock: a sleep this short is no sleep on some systems.
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::microseconds(random() % (maxDelay.count() + 1));
-        while (std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
+        WaitOut(std::chrono::microseconds(random() % (maxDelay.count() + 1)));
     };
     Recorder core(&disk);
     core.job.currentRoot = kOld;
@@ -229,9 +233,7 @@ TEST_P(ParallelRun, ADiskThatTurnsSlowMidWalkIsWalkedOnInParallelFromWhereTheWal
         disk.onCall = [&](const char*, const std::string&) {
             ids.insert(std::this_thread::get_id());  // under the disk's lock
             if (++calls < slowAfterCalls) return;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(150);
-            while (std::chrono::steady_clock::now() < until)
-                std::this_thread::yield();
+            WaitOut(std::chrono::microseconds(150));
         };
         Recorder core(&disk);
         core.job.currentRoot = kOld;
@@ -324,9 +326,7 @@ TEST(ParallelTelling, AHugeFolderIsToldAsItIsWalkedHoldingFewOfItsEntriesUntold)
             disk.onCall = [&](const char* action, const std::string& path) {
                 if (std::string_view(action) == "list" && path == big) ++watch.listed;
                 if (std::string_view(action) == "remove") ++watch.removed;
-                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
-                while (std::chrono::steady_clock::now() < until)
-                    std::this_thread::yield();
+                WaitOut(std::chrono::microseconds(20));
             };
             Engine engine(&disk);
             Job job;
@@ -400,10 +400,7 @@ TEST(ParallelTelling, AFailureToAllocateOnAThreadEndsTheRunWithAnErrorNotTheProg
                 if (std::string_view(action) == "open folder" && path == P("top/d30") &&
                     !thrown.exchange(true))
                     throw std::bad_alloc();
-                const auto until =
-                    std::chrono::steady_clock::now() + std::chrono::microseconds(300);
-                while (std::chrono::steady_clock::now() < until)
-                    std::this_thread::yield();
+                WaitOut(std::chrono::microseconds(300));
             };
             Recorder core(&disk);
             core.job.currentRoot = kOld;
