@@ -7,8 +7,22 @@
 // this layer serve the log only.
 //
 // Everything above this interface is portable; an implementation exists per platform
-// (posix_disk.cpp, win32_disk.cpp). Tests wrap or replace it to order listings and inject
+// (engine/posix/, engine/win32/). Tests wrap or replace it to order listings and inject
 // failures.
+//
+// Threads. A walk with many requests in flight uses one Disk from many threads at once; every
+// implementation and every layer over one keeps these rules, and its callers keep their side:
+// - Disk: OpenFolder and Exists may be called by any thread, several at once.
+// - Folder: its listing (Next) belongs to one thread at a time, its owner: the thread that lists
+//   it. Ownership passes from one thread to another only through a synchronisation that orders
+//   the two (the parallel walk hands a folder over under its pool's mutex). The calls that act on
+//   an entry by name (OpenFolder, OpenFile, Exists, Remove, CheckRemove) and Sync may be made by
+//   any thread, several at once, also while the owner lists the folder: they never touch the
+//   listing's state. A folder outlives the folders and files opened through it.
+// - File: belongs to the thread that opened it, or to one it was handed to as a Folder is; one
+//   call at a time. Files of one folder may be used by several threads at once.
+// An implementation that keeps state shared between objects (the POSIX disk's list of open
+// folders and their descriptors) guards it itself.
 #pragma once
 
 #include <cstddef>

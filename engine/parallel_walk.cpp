@@ -138,7 +138,10 @@ public:
     void WalkOn(JobRun& run, Node& top, std::vector<Walk::Level> levels, std::string path);
 
     // What ended the walk early: a failure to allocate on the way. Read once the walk is told.
-    std::error_code failure() const { return m_failure; }
+    std::error_code failure() {
+        std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
 
 private:
     struct Place {
@@ -367,7 +370,8 @@ void Pool::Turn(JobRun& run, std::unique_lock<std::mutex>* lock, bool waiting) {
     const bool stop = run.AskStop();
     m_nextTurn = Clock::now() + kTurn;
     if (lock) lock->lock();
-    if (stop && !m_stop) {
+    // The stop is read and written under the lock only: it is taken here when it is not held.
+    if (stop) {
         if (!lock) {
             std::lock_guard guard(m_mutex);
             m_stop = true;

@@ -391,6 +391,10 @@ bool PosixFolder::Next(DirEntry& entry, std::error_code& error) {
     }
     if (!spilled) {
         const bool read = ReadEntry(entry, error);
+        // A subfolder may be walked next, for long: deep down, the folder keeps of its listing
+        // only what it has not handed out yet. Done by the thread that lists the folder, while
+        // the folder is pinned (no other thread spills it), never by one opening a subfolder.
+        if (read && entry.isFolder && m_depth >= kShrinkDepth) Shrink();
         Unpin();
         return read;
     }
@@ -498,10 +502,6 @@ std::unique_ptr<Folder> PosixFolder::OpenFolder(std::string_view name, std::erro
             error = Errno(saved);
         }
         return nullptr;
-    }
-    if (m_depth >= kShrinkDepth) {
-        std::lock_guard lock(m_disk.mutex);
-        Shrink();
     }
     return std::make_unique<PosixFolder>(m_disk, this, n, fd);
 }
