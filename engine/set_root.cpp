@@ -132,6 +132,9 @@ void SetRoot::RewriteIn(Folder& folder, const std::string& name, const std::stri
         return;
     }
     const RootLine root = ReadRootLine(*file);
+    // What went away since it was listed (the Root, or the checkout that held it) has nothing
+    // left to change: that is no failure, as it is none for a cleanup.
+    if (IsNotFound(root.error)) return;
     if (root.error) {
         teller.Error(path, root.error);
     } else if (root.tooLong || !SameRoot(root.line, m_run.job.currentRoot)) {
@@ -141,7 +144,8 @@ void SetRoot::RewriteIn(Folder& folder, const std::string& name, const std::stri
         // still matches, which the same change finishes. The new root is written as it is: it
         // holds no line end, and none is added.
         RewriteRepository(folder, files, path.substr(0, path.size() - name.size()), teller);
-        teller.Done(Verdict::kModified, path, WriteBytesTo(*file, m_run.job.newRoot));
+        const std::error_code error = WriteBytesTo(*file, m_run.job.newRoot);
+        if (!IsNotFound(error)) teller.Done(Verdict::kModified, path, error);
     }
 }
 
@@ -193,7 +197,8 @@ void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
     std::string moved = m_to->path;
     moved += rest;
     moved += std::string_view(line).substr(end);
-    teller.Done(Verdict::kModified, path, WriteBytesTo(*file, moved));
+    error = WriteBytesTo(*file, moved);
+    if (!IsNotFound(error)) teller.Done(Verdict::kModified, path, error);
 }
 
 }  // namespace zendra

@@ -353,6 +353,27 @@ TEST_F(RootChangeTest, ARepositoryThatCannotBeRewrittenIsAnErrorAndTheRootStillM
     EXPECT_EQ(core.counts.errors, 1);
 }
 
+#ifndef _WIN32  // a folder held open cannot be removed on Windows
+TEST_F(RootChangeTest, ACheckoutRemovedBeforeItsRootIsRewrittenIsPassedOverInSilence) {
+    // Someone removes the checkout b/ between the reading of its Root and its rewrite: there is
+    // nothing left to change, and nothing failed.
+    for (const char* checkout : {"a", "b", "c"})
+        WriteFile(dir / (std::string(checkout) + "/CVS/Root"), oldRoot);
+    disk.onAction = [&](const char* action, const std::string& path) {
+        if (std::string(action) == "replace" && path == dir / "b/CVS/Root") RemoveTree(dir / "b");
+    };
+
+    core.Run(Operation::kChangeRoot, top);
+
+    EXPECT_EQ(core.counts.errors, 0) << core.log;
+    EXPECT_EQ(core.log, Folder(top) + Folder(dir / "a") + Verdict("Modified", dir / "a/CVS/Root") +
+                            Folder(dir / "b") + Folder(dir / "c") +
+                            Verdict("Modified", dir / "c/CVS/Root"));
+    EXPECT_EQ(ReadFile(dir / "c/CVS/Root"), newRoot);
+    EXPECT_FALSE(Exists(dir / "b"));
+}
+#endif
+
 TEST_F(RootChangeTest, AMissingRootFileGivesNoLine) {
     core.RewriteRootFile(dir / "CVS/Root");
     EXPECT_EQ(core.log, "");
