@@ -50,9 +50,14 @@ class CommandRun final : public Observer {
 public:
     CommandRun(const Options& options, Disk* disk)
         : m_options(options), m_engine(disk), m_out(STDOUT_FILENO), m_progress(STDERR_FILENO) {
-        // Lines for a terminal go out over a blanked progress line, never after it.
-        if (m_progress.enabled() && IsTerminal(STDOUT_FILENO))
-            m_out.beforeWrite = [this] { m_progress.Erase(); };
+        // The log is written before standard output, so that it holds every line standard
+        // output showed, whenever the program ends. Lines for a terminal go out over a blanked
+        // progress line, never after it.
+        const bool erase = m_progress.enabled() && IsTerminal(STDOUT_FILENO);
+        m_out.beforeWrite = [this, erase] {
+            if (m_log) m_log->Flush();
+            if (erase) m_progress.Erase();
+        };
     }
 
     int Run();
@@ -64,6 +69,7 @@ public:
         const auto now = Clock::now();
         if (now >= m_nextTick) {
             m_nextTick = now + kTick;
+            if (m_log) m_log->Flush();
             m_out.Flush();
             if (m_showProgress) m_progress.Show(ProgressText(now));
         }
