@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "walk.h"
+#include "parallel_walk.h"
 
 namespace zendra {
 namespace {
@@ -191,6 +191,7 @@ private:
     const size_t m_cap;
     std::vector<std::thread> m_threads;  // the telling thread's only
 
+    // What the threads share, from m_pending to m_folderSeconds: under m_mutex only.
     std::mutex m_mutex;
     std::condition_variable m_work;    // work to take, or the end: for the threads at work
     std::condition_variable m_parked;  // more threads at work, or the end: for those given back

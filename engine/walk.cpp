@@ -4,6 +4,7 @@
 #include <new>
 
 #include "file_actions.h"
+#include "parallel_walk.h"
 
 namespace zendra {
 

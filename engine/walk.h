@@ -13,27 +13,23 @@
 //   stop and writes the log's order. Whatever the threads do, it tells in the order of the walk
 //   one entry at a time: the records of a folder in its listing's order, a subfolder's in its
 //   place among them.
-// - The pool (parallel_walk.cpp) has one mutex. It guards the pending folders and their order,
-//   each folder's state and the records it handed over (Node::ready), the counts of folders
-//   started ahead, of threads idle and at work, the stop, the failure and the pace. Three
-//   condition variables wait on it: m_work (threads at work, for a folder to take), m_parked
-//   (threads given back, for more to be at work) and m_done (the telling thread, for the folder
-//   it tells). No file-system call and no call of the Observer or of the Consumer is made under
-//   it.
-// - A folder is walked by one thread at a time, handed from one to the next under the mutex:
-//   what a step finds (Node::out), the folder's handle and its listing are that thread's until
-//   the step ends.
+// - The walk with many requests in flight keeps rules of its own (parallel_walk.h): one mutex for
+//   what its threads share, and a folder listed by one thread at a time, handed from one to the
+//   next under that mutex.
 // - A Consumer's methods run on any thread, for several folders at once. They read the job (not
 //   changed during a run) and call the Disk; they tell only the Teller they are given, and keep
 //   no state of their own: what waits for the end of the walk is set aside by the walk
 //   (FolderUse::kLast).
-// - The Disk serves calls from many threads at once. The POSIX disk keeps one lock for its list
-//   of open folders and their descriptors; file-system calls are made under it only when the
-//   process runs short of descriptors: a folder then reads the rest of its listing and gives its
-//   descriptor back (Spill), and one given back is reopened down from the nearest open parent
-//   (Handle), each checked to be the same folder, which no other thread may reopen or give back
-//   meanwhile. A walk reaches that only in a tree deeper than the process may hold descriptors
-//   (bench/depth_bench measures it); closing a folder's descriptor is done after the lock.
+// - The Disk serves calls from many threads at once, by the rules of disk.h: a folder's listing
+//   is its owner's, the thread walking it; what is done by name in a folder (opening a subfolder
+//   among it) may be done by any thread meanwhile and never touches the listing. The POSIX disk
+//   keeps one lock for its list of open folders and their descriptors; file-system calls are made
+//   under it only when the process runs short of descriptors: a folder then reads the rest of its
+//   listing and gives its descriptor back (Spill), and one given back is reopened down from the
+//   nearest open parent (Handle), each checked to be the same folder. Only a folder no thread is
+//   listing is given back (a listing pins its folder). A walk reaches that only in a tree deeper
+//   than the process may hold descriptors (bench/depth_bench measures it); closing a folder's
+//   descriptor is done after the lock.
 // - The temporary files' register (temp_file.cpp) is a fixed table of slots changed by atomic
 //   operations only, which a signal handler reads without waiting; the signals that end the
 //   program are held back on a thread while it creates a file and registers it.
@@ -125,11 +121,5 @@ WalkEnd WalkTree(JobRun& run, std::string path, Consumer& consumer);
 // How long a folder takes to walk for more requests in flight to be tried. On a
 // file system in memory, where every request is served at once, more would only contend.
 inline constexpr double kSlowFolderSeconds = 200e-6;
-
-// Walks on from where walk stands, just after it entered a folder, with up to jobs requests in
-// flight, telling what a walk one entry at a time would tell next, in its order. folderSeconds
-// is how long a folder took so far; last, the names the walk set aside so far.
-WalkEnd WalkOnInParallel(JobRun& run, Walk& walk, Consumer& consumer, int jobs,
-                         double folderSeconds, std::vector<std::string> last);
 
 }  // namespace zendra
