@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "cvsroot.h"
 #include "disk.h"
@@ -32,7 +33,14 @@ struct Job {
     Operation operation = Operation::kChangeRoot;
     std::string folder;       // the top of the tree, without trailing separators
     std::string currentRoot;  // a change of root: the first line a Root must hold, as read
-    std::string newRoot;      // a change of root: what such a Root gets, without a line end
+    // A change of root: further first lines that are replaced as currentRoot is (zendra-cvs
+    // --from given more than once).
+    std::vector<std::string> moreCurrentRoots;
+    std::string newRoot;  // a change of root: what such a Root gets, without a line end
+    // A change of root: a Root whose bytes are the new root already is left as it is (not
+    // written, its time stamps kept) and told as kUnchanged. Without it, such a Root is
+    // rewritten and told as kModified, as the wizard has always done.
+    bool keepUnchanged = false;
     // How many requests to the file system may be in flight at once: 1 walks one entry at a
     // time; more list folders, read Roots and make changes ahead, on that many threads, for a
     // file system where every request waits for a network. What the run tells is the same.
@@ -47,14 +55,17 @@ inline constexpr int kDefaultJobs = 16;
 // The most a run takes.
 inline constexpr int kMaxJobs = 256;
 
-// What a run did with one file, or with a folder it could not walk.
-enum class Verdict { kModified, kSkipped, kDeleted, kError };
+// What a run did with one file, or with a folder it could not walk. kUnchanged: a Root that
+// held the new root already, left as it is (Job::keepUnchanged).
+enum class Verdict { kModified, kSkipped, kDeleted, kError, kUnchanged };
 
-// The counters of a run: files modified or deleted, Root files skipped, errors.
+// The counters of a run: files modified or deleted, Root files skipped, errors, and Root files
+// that held the new root already (Job::keepUnchanged).
 struct Counts {
     int done = 0;
     int skipped = 0;
     int errors = 0;
+    int unchanged = 0;
 };
 
 struct Outcome {
