@@ -38,8 +38,9 @@ struct Job {
     std::vector<std::string> moreCurrentRoots;
     std::string newRoot;  // a change of root: what such a Root gets, without a line end
     // A change of root: a Root whose bytes are the new root already is left as it is (not
-    // written, its time stamps kept) and told as kUnchanged. Without it, such a Root is
-    // rewritten and told as kModified, as the wizard has always done.
+    // written, its time stamps kept) and told as kUnchanged, whether or not its first line is a
+    // current root. Without it, such a Root is rewritten and told as kModified when its first
+    // line is a current root, as the wizard has always done, and skipped otherwise.
     bool keepUnchanged = false;
     // How many requests to the file system may be in flight at once: 1 walks one entry at a
     // time; more list folders, read Roots and make changes ahead, on that many threads, for a

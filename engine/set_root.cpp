@@ -142,17 +142,10 @@ void SetRoot::RewriteIn(Folder& folder, const std::string& name, const std::stri
         teller.Error(path, root.error);
         return;
     }
-    size_t matched = 0;
-    while (matched < m_currentRoots.size() &&
-           (root.tooLong || !SameRoot(root.line, m_currentRoots[matched])))
-        ++matched;
-    if (matched == m_currentRoots.size()) {
-        teller.Skipped(path);
-        return;
-    }
-    if (m_run.job.keepUnchanged && root.line == m_run.job.newRoot) {
-        // The first line is the new root with no line end after it: the file is unchanged by a
-        // rewrite when that is all it holds (nothing after a NUL byte either).
+    if (m_run.job.keepUnchanged && !root.tooLong && root.line == m_run.job.newRoot) {
+        // The first line is the new root with no line end after it: the file holds the new root
+        // already when that is all it holds (nothing after a NUL byte either), whichever root
+        // its first line was compared with.
         std::string bytes;
         bool cut = false;
         const std::error_code error = file->ReadAll(m_run.job.newRoot.size(), bytes, cut);
@@ -164,6 +157,14 @@ void SetRoot::RewriteIn(Folder& folder, const std::string& name, const std::stri
             teller.Tell(Verdict::kUnchanged, path, {});
             return;
         }
+    }
+    size_t matched = 0;
+    while (matched < m_currentRoots.size() &&
+           (root.tooLong || !SameRoot(root.line, m_currentRoots[matched])))
+        ++matched;
+    if (matched == m_currentRoots.size()) {
+        teller.Skipped(path);
+        return;
     }
     // The Repository first: a stop or a kill between the two leaves a folder whose Root still
     // matches, which the same change finishes. The new root is written as it is: it holds no

@@ -260,15 +260,16 @@ TEST_F(ManyTest, ASecondIdenticalRunChangesNothingAndLeavesTheRootsTimesAlone) {
         return std::string("Unchanged: wc/") + folder + "CVS/Root";
     };
 
-    // The first run replaces the own root kA; the Roots holding kNew are another root then.
+    // The first run replaces the own root kA. The Roots whose bytes are kNew are unchanged,
+    // though their first line is another root; those with more bytes are another root.
     ProgramResult run = Run(change);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Cut(run.out),
               (std::vector<std::string>{"Modified: wc/CVS/Root", "Modified: wc/a/CVS/Root",
                                         "Skipped: wc/b/CVS/Root", "Skipped: wc/line/CVS/Root",
-                                        "Skipped: wc/locked/CVS/Root", "Skipped: wc/nul/CVS/Root",
-                                        "Skipped: wc/same/CVS/Root", "Finished.",
-                                        "2 files processed", "5 files skipped", "0 errors"}));
+                                        "Skipped: wc/nul/CVS/Root", Unchanged("locked/"),
+                                        Unchanged("same/"), "Finished.", "2 files processed",
+                                        "3 files skipped", "2 files unchanged", "0 errors"}));
 
     // The second: the own root is kNew now. A Root whose bytes are kNew is left; one with more
     // bytes is rewritten to kNew alone.
