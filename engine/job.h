@@ -33,15 +33,7 @@ struct Job {
     Operation operation = Operation::kChangeRoot;
     std::string folder;       // the top of the tree, without trailing separators
     std::string currentRoot;  // a change of root: the first line a Root must hold, as read
-    // A change of root: further first lines that are replaced as currentRoot is (zendra-cvs
-    // --from given more than once).
-    std::vector<std::string> moreCurrentRoots;
-    std::string newRoot;  // a change of root: what such a Root gets, without a line end
-    // A change of root: a Root whose bytes are the new root already is left as it is (not
-    // written, its time stamps kept) and told as kUnchanged, whether or not its first line is a
-    // current root. Without it, such a Root is rewritten and told as kModified when its first
-    // line is a current root, as the wizard has always done, and skipped otherwise.
-    bool keepUnchanged = false;
+    std::string newRoot;      // a change of root: what such a Root gets, without a line end
     // How many requests to the file system may be in flight at once: 1 walks one entry at a
     // time; more list folders, read Roots and make changes ahead, on that many threads, for a
     // file system where every request waits for a network. What the run tells is the same.
@@ -49,6 +41,14 @@ struct Job {
     // The cleanup: also delete the merge backups ".#NAME.REV" of the files each folder's
     // CVS/Entries lists (cvs_entries.h).
     bool mergeBackups = false;
+    // A change of root: further first lines that are replaced as currentRoot is (zendra-cvs
+    // --from given more than once).
+    std::vector<std::string> moreCurrentRoots = {};
+    // A change of root: a Root whose bytes are the new root already is left as it is (not
+    // written, its time stamps kept) and told as kUnchanged, whether or not its first line is a
+    // current root. Without it, such a Root is rewritten and told as kModified when its first
+    // line is a current root, as the wizard has always done, and skipped otherwise.
+    bool keepUnchanged = false;
 };
 
 // The requests in flight that the programs ask for unless told otherwise.
