@@ -237,6 +237,7 @@ private:
     Counts m_before;  // the counts of the folders run before the one running
     std::map<std::string, RootTally> m_roots;
     long m_rootFiles = 0;
+    int m_readErrors = 0;    // Roots found by the walk of roots that could not be read again
     bool m_stopped = false;  // the run stopped for a signal
     Clock::time_point m_start, m_nextTick;
 };
@@ -300,7 +301,7 @@ void CommandRun::TallyRoot(const std::string& path) {
         root.error = error;
     }
     if (root.error || root.tooLong) {
-        ++m_before.errors;
+        ++m_readErrors;
         TellError(path, root.error ? texts::ErrorText(root.error)
                                    : "Its first line is too long to be a CVSROOT.");
         return;
@@ -561,7 +562,7 @@ std::string CommandRun::ProgressText(Clock::time_point now) const {
                     ? " modified, " + std::to_string(m_before.skipped + run.skipped) + " skipped"
                     : " deleted";
     }
-    text += ", " + std::to_string(m_before.errors + run.errors) + " errors";
+    text += ", " + std::to_string(m_before.errors + run.errors + m_readErrors) + " errors";
     if (seconds > 0) text += ", " + std::to_string(m_folders / seconds) + " folders/s";
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, ", %ld:%02ld", seconds / 60, seconds % 60);
@@ -634,7 +635,7 @@ int CommandRun::RunAll() {
         if ((stopped = outcome.stopped)) break;
     }
     if (m_options.command == Command::kRoots) {
-        counts.errors = m_before.errors;  // the Roots that could not be read again
+        counts.errors += m_readErrors;
         m_progress.Erase();
         PrintRoots();
     } else {

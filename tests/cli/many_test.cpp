@@ -399,16 +399,22 @@ TEST_F(ManyTest, RootsListsEachRootOfAnyTreeWithItsCountAndOneRootFile) {
                            Human(3, kC, "many/w1/b/CVS/Root") + Human(2, kB, "many/w3/CVS/Root"));
     EXPECT_EQ(TreeState(top), before);  // nothing changed
 
-    // Several folders, in JSON; roots held as often come in byte order.
+    // Several folders, in JSON; roots held as often come in byte order. A Root whose first line
+    // is too long for a CVSROOT, in the first folder, is an error of the run.
+    WriteFile(dir / "many/w3/long/CVS/Root", std::string(70000, 'x'));
     run = Run({"roots", "--json", "-j", "1", "many/w3", "many/w1"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, Json(3, kA, "many/w1/CVS/Root") + Json(2, kB, "many/w3/CVS/Root") +
-                           Json(2, kC, "many/w1/b/CVS/Root") +
-                           "{\"type\":\"summary\",\"version\":1,\"command\":\"roots\","
-                           "\"folders\":[{\"path\":\"many/w3\"},{\"path\":\"many/w1\"}],"
-                           "\"counts\":{\"roots\":3,\"root_files\":7,\"errors\":0},"
-                           "\"stopped\":false,\"changed\":false,\"exit_status\":0,"
-                           "\"message\":null}\n");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out,
+              "{\"type\":\"file\",\"kind\":\"root\",\"path\":\"many/w3/long/CVS/Root\","
+              "\"verdict\":\"error\",\"changed\":false,\"reason\":\"Its first line is too "
+              "long to be a CVSROOT.\"}\n" +
+                  Json(3, kA, "many/w1/CVS/Root") + Json(2, kB, "many/w3/CVS/Root") +
+                  Json(2, kC, "many/w1/b/CVS/Root") +
+                  "{\"type\":\"summary\",\"version\":1,\"command\":\"roots\","
+                  "\"folders\":[{\"path\":\"many/w3\"},{\"path\":\"many/w1\"}],"
+                  "\"counts\":{\"roots\":3,\"root_files\":7,\"errors\":1},"
+                  "\"stopped\":false,\"changed\":false,\"exit_status\":1,"
+                  "\"message\":null}\n");
 
     // A folder that holds no checkout holds no root.
     RemoveTree(dir / "many");
