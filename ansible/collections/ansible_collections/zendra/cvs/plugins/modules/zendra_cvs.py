@@ -184,10 +184,10 @@ def main():
         program = module.get_bin_path(program, required=True)
 
     # The Roots a change would rewrite, and what they hold now, for the diff: learnt from a dry
-    # run before the real one.
+    # run before the real one (in check mode, the dry run is the run).
     before = {}
     want_diff = module._diff and params["command"] == "set-root"
-    if want_diff:
+    if want_diff and not module.check_mode:
         rc, records, summary, err = run_zendra_cvs(module, program, True)
         if summary is not None and rc == 0:
             for record in records:
@@ -196,7 +196,8 @@ def main():
                     before[path] = read_root(path)
 
     rc, records, summary, err = run_zendra_cvs(module, program, module.check_mode)
-    files = [r for r in records if r.get("type") == "file" and r["verdict"] in ("modified", "deleted", "error")]
+    files = [r for r in records
+             if r.get("type") == "file" and r["verdict"] in ("modified", "deleted", "error")]
     result = dict(
         changed=bool(summary and summary.get("changed")),
         rc=rc,
