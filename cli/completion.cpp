@@ -33,6 +33,7 @@ struct CommandWords {
     std::string description;
     std::vector<OptionWords> options;
     std::vector<Value> positionals;  // in their order
+    bool lastRepeats = false;        // the last positional takes any number of words
 };
 
 // The first sentence of a description, on one line.
@@ -46,10 +47,11 @@ std::string Short(std::string text) {
 }
 
 CommandWords Read(const CLI::App& app, const std::string& name) {
-    CommandWords command{name, Short(app.get_description()), {}, {}};
+    CommandWords command{name, Short(app.get_description()), {}, {}, false};
     for (const CLI::Option* option : app.get_options()) {
         if (!option->nonpositional()) {
             command.positionals.push_back(ValueOf(option->get_name()));
+            command.lastRepeats = option->get_expected_max() > 1;
             continue;
         }
         OptionWords words;
@@ -112,7 +114,7 @@ std::string Bash(const std::vector<CommandWords>& commands) {
         "        *) command=${COMP_WORDS[i]} at=$i; break ;;\n"
         "        esac\n"
         "    done\n"
-        "    local options='' files='' folders='' valued='' positionals=''\n"
+        "    local options='' files='' folders='' valued='' positionals='' repeats=''\n"
         "    case $command in\n";
     std::vector<std::string> names;
     for (const CommandWords& command : commands) {
@@ -143,7 +145,8 @@ std::string Bash(const std::vector<CommandWords>& commands) {
         }
         out += "        files=" + Quoted(Join(files)) + " folders=" + Quoted(Join(folders)) +
                " valued=" + Quoted(Join(valued)) + "\n";
-        out += "        positionals=" + Quoted(Join(positionals)) + "\n";
+        out += "        positionals=" + Quoted(Join(positionals)) +
+               (command.lastRepeats ? " repeats=1" : "") + "\n";
         out += "        ;;\n";
     }
     out +=
@@ -176,6 +179,9 @@ std::string Bash(const std::vector<CommandWords>& commands) {
         "        esac\n"
         "    done\n"
         "    local kinds=($positionals)\n"
+        "    # The last argument of a command that takes several of it stands for all those "
+        "after.\n"
+        "    if [[ $repeats ]] && ((count >= ${#kinds[@]})); then count=$((${#kinds[@]} - 1)); fi\n"
         "    case ${kinds[count]} in\n"
         "    folder)\n"
         "        compopt -o filenames 2>/dev/null\n"
@@ -236,8 +242,12 @@ std::string ZshSpecs(const CommandWords& command, const std::string& indent) {
         out += indent + spec + "' \\\n";
     }
     int index = 1;
-    for (const Value value : command.positionals)
-        out += indent + "'" + std::to_string(index++) + ":argument:" + ZshAction(value) + "' \\\n";
+    for (size_t i = 0; i < command.positionals.size(); ++i) {
+        const Value value = command.positionals[i];
+        const bool repeats = command.lastRepeats && i + 1 == command.positionals.size();
+        out += indent + "'" + (repeats ? std::string("*") : std::to_string(index++)) +
+               ":argument:" + ZshAction(value) + "' \\\n";
+    }
     return out;
 }
 

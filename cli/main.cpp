@@ -18,7 +18,8 @@ using zendra::cli::Options;
 
 constexpr char kDescription[] =
     "Changes the CVSROOT recorded in the CVS/Root files of a CVS working copy, or deletes its\n"
-    "temporary files (names beginning with \".#.\"), on the engine of the ZendraDUZozova wizard.";
+    "temporary files (names beginning with \".#.\"), on the engine of the ZendraDUZozova wizard;\n"
+    "lists the roots a tree holds.";
 
 // What the program as a whole, and each command, says after its options.
 constexpr char kFooter[] =
@@ -32,11 +33,25 @@ constexpr char kRootFooter[] =
     "error.\n"
     "See zendra-cvs(1) for the whole story.";
 
+constexpr char kRootsFooter[] =
+    "Output: one line per distinct root: the number of Root files holding it, a tab, the root,\n"
+    "a tab, one of those files (the first in byte order); most held first. \"Error: PATH: "
+    "REASON\"\n"
+    "for a Root or folder that could not be read.\n"
+    "Exit status: 0 every Root was read, 1 some Root or folder failed, 2 usage or validation\n"
+    "error, 130 stopped by SIGINT or SIGTERM.\n"
+    "See zendra-cvs(1) for the whole story.";
+
+constexpr char kJsonHelp[] =
+    "Write JSON Lines on standard output instead: one object per file (its kind, path, verdict "
+    "and reason), then one with the counts and the exit status (zendra-cvs(1), JSON OUTPUT)";
+
 // What a run's help says after its options: its own output, then what both runs share.
 constexpr char kSetRootOutput[] =
     "Output: one line per Root file rewritten or failed: \"Modified: PATH\",\n"
-    "\"Error: PATH: REASON\", and with -v \"Skipped: PATH\"; then the summary in the wizard's\n"
-    "words (\"Finished.\", the counts); a dry run ends with \"Dry run: nothing was changed.\"\n";
+    "\"Error: PATH: REASON\", and with -v \"Skipped: PATH\" and \"Unchanged: PATH\" (a Root that\n"
+    "holds NEWROOT already, which is not written); then the summary in the wizard's words\n"
+    "(\"Finished.\", the counts); a dry run ends with \"Dry run: nothing was changed.\"\n";
 
 constexpr char kCleanOutput[] =
     "Output: one line per temporary file (or merge backup) deleted or failed:\n"
@@ -54,24 +69,7 @@ constexpr char kRunFooter[] =
     "2 usage or validation error, 130 stopped by SIGINT or SIGTERM.\n"
     "See zendra-cvs(1) for the whole story.";
 
-// The options of the commands that run over a tree; -v only where something can be skipped.
-void AddRunOptions(CLI::App& command, Options& options, bool skips) {
-    command.add_flag("-n,--dry-run", options.dryRun,
-                     "Change nothing: list what the run would do, the errors it can foresee "
-                     "included");
-    CLI::Option* quiet = command.add_flag(
-        "-q,--quiet", options.quiet, "Print only the Error lines: no summary, no progress line");
-    if (skips) {
-        CLI::Option* verbose = command.add_flag("-v,--verbose", options.verbose,
-                                                "Also print the Root files left as they were "
-                                                "(\"Skipped: PATH\")");
-        quiet->excludes(verbose);
-    }
-    command
-        .add_option("--log", options.log,
-                    "Write the wizard's log of the run to FILE (created or emptied), as its log "
-                    "pane holds it, with the system's line ends")
-        ->type_name("FILE");
+void AddJobsOption(CLI::App& command, Options& options) {
     command
         .add_option("-j,--jobs", options.jobs,
                     "Keep up to N requests to the file system in flight (folders listed, Root "
@@ -81,6 +79,30 @@ void AddRunOptions(CLI::App& command, Options& options, bool skips) {
         ->type_name("N")
         ->check(CLI::Range(1, zendra::kMaxJobs))
         ->default_val(zendra::kDefaultJobs);
+}
+
+// The options of the commands that run over a tree; -v only where something can be skipped.
+void AddRunOptions(CLI::App& command, Options& options, bool skips) {
+    CLI::Option* json = command.add_flag("--json", options.json, kJsonHelp);
+    command.add_flag("-n,--dry-run", options.dryRun,
+                     "Change nothing: list what the run would do, the errors it can foresee "
+                     "included");
+    CLI::Option* quiet = command.add_flag(
+        "-q,--quiet", options.quiet, "Print only the Error lines: no summary, no progress line");
+    quiet->excludes(json);
+    if (skips) {
+        CLI::Option* verbose = command.add_flag("-v,--verbose", options.verbose,
+                                                "Also print the Root files left as they were "
+                                                "(\"Skipped: PATH\", \"Unchanged: PATH\")");
+        quiet->excludes(verbose);
+        verbose->excludes(json);
+    }
+    command
+        .add_option("--log", options.log,
+                    "Write the wizard's log of the run to FILE (created or emptied), as its log "
+                    "pane holds it, with the system's line ends")
+        ->type_name("FILE");
+    AddJobsOption(command, options);
 }
 
 // The first word of the command line that is not an option names the command; one that names
@@ -120,27 +142,48 @@ int Main(int argc, char** argv) {
     CLI::App* root = app.add_subcommand(
         "root", "Print DIR's own CVSROOT: the first line of DIR/CVS/Root, trimmed");
     root->footer(kRootFooter);
-    root->add_option("DIR", options.folder, "The working copy")->required();
+    root->add_flag("--json", options.json,
+                   "Write the root as JSON Lines: an object with the folder and its root, then "
+                   "one with the exit status (zendra-cvs(1), JSON OUTPUT)");
+    root->add_option("DIR", options.folders, "The working copy")->required()->expected(1);
     root->callback([&] { options.command = Command::kRoot; });
+
+    CLI::App* roots = app.add_subcommand(
+        "roots",
+        "List the roots the Root files in each DIR's tree hold (any folder, a checkout or not), "
+        "with how many Root files hold each and one of them");
+    roots->footer(kRootsFooter);
+    roots->add_flag("--json", options.json,
+                    "Write JSON Lines instead: one object per distinct root (the root, the "
+                    "count, one path), then one with the counts and the exit status "
+                    "(zendra-cvs(1), JSON OUTPUT)");
+    AddJobsOption(*roots, options);
+    roots->add_option("DIR", options.folders, "The folders whose trees are walked")->required();
+    roots->callback([&] { options.command = Command::kRoots; });
 
     CLI::App* setRoot = app.add_subcommand(
         "set-root",
         "Change the CVSROOT: every Root file in DIR's tree whose first line is DIR's own root is "
-        "rewritten to NEWROOT, DIR's own Root last");
+        "rewritten to NEWROOT, DIR's own Root last; one holding NEWROOT already is left as it is");
     setRoot->footer(std::string(kSetRootOutput) + kRunFooter);
     setRoot
         ->add_option("--from", options.from,
                      "Rewrite the Root files whose first line is OLD, with or without its line "
                      "end, instead of those holding DIR's own root; DIR then need not hold a "
-                     "CVS/Root")
-        ->type_name("OLD");
+                     "CVS/Root. Given more than once, a Root holding any of them is rewritten")
+        ->type_name("OLD")
+        ->allow_extra_args(false);
     AddRunOptions(*setRoot, options, true);
     setRoot
         ->add_option("NEWROOT", options.newRoot,
                      "The new CVSROOT, written without a line end; white space around it is "
                      "dropped")
         ->required();
-    setRoot->add_option("DIR", options.folder, "The top of the working copy")->required();
+    setRoot
+        ->add_option("DIR", options.folders,
+                     "The top of the working copy; several are changed in one run, one after "
+                     "the other, each compared with its own root unless --from is given")
+        ->required();
     setRoot->callback([&] { options.command = Command::kSetRoot; });
 
     CLI::App* clean = app.add_subcommand(
@@ -150,7 +193,8 @@ int Main(int argc, char** argv) {
     clean->add_flag("--merge-backups", options.mergeBackups,
                     "Also delete the merge backups \".#NAME.REV\" that cvs update leaves, NAME "
                     "being a file the folder's CVS/Entries lists and REV a revision");
-    clean->add_option("DIR", options.folder, "The top of the tree")->required();
+    clean->add_option("DIR", options.folders, "The top of the tree; several are cleaned in one run")
+        ->required();
     clean->callback([&] { options.command = Command::kClean; });
 
     // The completion scripts, for the build: not an option of the table, which they are made from.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "cvsroot.h"
 #include "disk.h"
@@ -40,6 +41,14 @@ struct Job {
     // The cleanup: also delete the merge backups ".#NAME.REV" of the files each folder's
     // CVS/Entries lists (cvs_entries.h).
     bool mergeBackups = false;
+    // A change of root: further first lines that are replaced as currentRoot is (zendra-cvs
+    // --from given more than once).
+    std::vector<std::string> moreCurrentRoots = {};
+    // A change of root: a Root whose bytes are the new root already is left as it is (not
+    // written, its time stamps kept) and told as kUnchanged, whether or not its first line is a
+    // current root. Without it, such a Root is rewritten and told as kModified when its first
+    // line is a current root, as the wizard has always done, and skipped otherwise.
+    bool keepUnchanged = false;
 };
 
 // The requests in flight that the programs ask for unless told otherwise.
@@ -47,14 +56,17 @@ inline constexpr int kDefaultJobs = 16;
 // The most a run takes.
 inline constexpr int kMaxJobs = 256;
 
-// What a run did with one file, or with a folder it could not walk.
-enum class Verdict { kModified, kSkipped, kDeleted, kError };
+// What a run did with one file, or with a folder it could not walk. kUnchanged: a Root that
+// held the new root already, left as it is (Job::keepUnchanged).
+enum class Verdict { kModified, kSkipped, kDeleted, kError, kUnchanged };
 
-// The counters of a run: files modified or deleted, Root files skipped, errors.
+// The counters of a run: files modified or deleted, Root files skipped, errors, and Root files
+// that held the new root already (Job::keepUnchanged).
 struct Counts {
     int done = 0;
     int skipped = 0;
     int errors = 0;
+    int unchanged = 0;
 };
 
 struct Outcome {

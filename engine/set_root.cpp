@@ -31,11 +31,17 @@ bool IsBelow(std::string_view path, std::string_view folder) {
 }  // namespace
 
 SetRoot::SetRoot(JobRun& run) : m_run(run) {
+    m_currentRoots.push_back(run.job.currentRoot);
+    for (const std::string& root : run.job.moreCurrentRoots)
+        m_currentRoots.push_back(root);
     // Parsed once for every Root of the run: only a move of the repository's path concerns the
     // Repository files, and only when both roots say what their path is.
-    m_from = ParseCvsRoot(WithoutLineFeed(run.job.currentRoot));
     m_to = ParseCvsRoot(run.job.newRoot);
-    if (!m_from || !m_to || m_from->path == m_to->path) m_from.reset(), m_to.reset();
+    for (const std::string_view root : m_currentRoots) {
+        std::optional<CvsRoot> from = ParseCvsRoot(WithoutLineFeed(root));
+        if (!from || !m_to || from->path == m_to->path) from.reset();
+        m_from.push_back(std::move(from));
+    }
 }
 
 void SetRoot::Tree(std::string path) {
@@ -137,21 +143,44 @@ void SetRoot::RewriteIn(Folder& folder, const std::string& name, const std::stri
     if (IsNotFound(root.error)) return;
     if (root.error) {
         teller.Error(path, root.error);
-    } else if (root.tooLong || !SameRoot(root.line, m_run.job.currentRoot)) {
-        teller.Skipped(path);
-    } else {
-        // The Repository first: a stop or a kill between the two leaves a folder whose Root
-        // still matches, which the same change finishes. The new root is written as it is: it
-        // holds no line end, and none is added.
-        RewriteRepository(folder, files, path.substr(0, path.size() - name.size()), teller);
-        const std::error_code error = WriteBytesTo(*file, m_run.job.newRoot);
-        if (!IsNotFound(error)) teller.Done(Verdict::kModified, path, error);
+        return;
     }
+    if (m_run.job.keepUnchanged && !root.tooLong && root.line == m_run.job.newRoot) {
+        // The first line is the new root with no line end after it: the file holds the new root
+        // already when that is all it holds (nothing after a NUL byte either), whichever root
+        // its first line was compared with.
+        std::string bytes;
+        bool cut = false;
+        const std::error_code error = file->ReadAll(m_run.job.newRoot.size(), bytes, cut);
+        if (error) {
+            teller.Error(path, error);
+            return;
+        }
+        if (!cut && bytes == m_run.job.newRoot) {
+            teller.Tell(Verdict::kUnchanged, path, {});
+            return;
+        }
+    }
+    size_t matched = 0;
+    while (matched < m_currentRoots.size() &&
+           (root.tooLong || !SameRoot(root.line, m_currentRoots[matched])))
+        ++matched;
+    if (matched == m_currentRoots.size()) {
+        teller.Skipped(path);
+        return;
+    }
+    // The Repository first: a stop or a kill between the two leaves a folder whose Root still
+    // matches, which the same change finishes. The new root is written as it is: it holds no
+    // line end, and none is added.
+    if (const std::optional<CvsRoot>& from = m_from[matched])
+        RewriteRepository(folder, files, path.substr(0, path.size() - name.size()), *from, teller);
+    error = WriteBytesTo(*file, m_run.job.newRoot);
+    if (!IsNotFound(error)) teller.Done(Verdict::kModified, path, error);
 }
 
 void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
-                                const std::string& cvsPath, Teller& teller) {
-    if (!m_from || (files && files->repository.empty())) return;
+                                const std::string& cvsPath, const CvsRoot& from, Teller& teller) {
+    if (files && files->repository.empty()) return;
 
     // The spelling listed, or else the first of those CVS writes that is there.
     std::string name;
@@ -187,12 +216,12 @@ void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
 
     // A relative one names a place in whatever the Root names: it moves with it.
     if (!IsAbsoluteRepository(repository) || IsBelow(repository, m_to->path)) return;
-    if (!IsBelow(repository, m_from->path)) {
+    if (!IsBelow(repository, from.path)) {
         // Nothing is guessed: what it names is no part of this move.
         teller.Error(path, MakeError(DiskError::kForeignRepository));
         return;
     }
-    std::string_view rest = repository.substr(m_from->path == "/" ? 0 : m_from->path.size());
+    std::string_view rest = repository.substr(from.path == "/" ? 0 : from.path.size());
     if (m_to->path.ends_with('/') && rest.starts_with('/')) rest.remove_prefix(1);
     std::string moved = m_to->path;
     moved += rest;

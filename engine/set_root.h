@@ -45,15 +45,18 @@ private:
     void RewriteIn(Folder& folder, const std::string& name, const std::string& path,
                    const CvsFolderFiles* files, Teller& teller);
     // Moves the Repository file of folder (a CVS folder whose Root is being rewritten, cvsPath
-    // its path with a trailing separator) from the current root's repository path to the new
-    // root's, where it names an absolute path below the first.
+    // its path with a trailing separator) from the repository path of from (the current root
+    // its Root held) to the new root's, where it names an absolute path below the first.
     void RewriteRepository(Folder& folder, const CvsFolderFiles* files, const std::string& cvsPath,
-                           Teller& teller);
+                           const CvsRoot& from, Teller& teller);
 
     JobRun& m_run;
-    // The current and the new root as parsed, for the Repository files; a move only when both
-    // parse and their paths differ.
-    std::optional<CvsRoot> m_from, m_to;
+    // The current roots: the job's currentRoot, then its moreCurrentRoots.
+    std::vector<std::string_view> m_currentRoots;
+    // Each current root as parsed, for the Repository files: set only where it and the new root
+    // parse and their paths differ, which is when the Repository files move.
+    std::vector<std::optional<CvsRoot>> m_from;
+    std::optional<CvsRoot> m_to;
 };
 
 }  // namespace zendra

@@ -23,7 +23,7 @@ constexpr const char* kStartLines[] = {
     "Starting changing CVSROOT:\r\n\r\n",
     "Starting deleting of temporary files:\r\n\r\n",
 };
-constexpr const char* kVerdictNames[] = {"Modified", "Skipped", "Deleted", "Error"};
+constexpr const char* kVerdictNames[] = {"Modified", "Skipped", "Deleted", "Error", "Unchanged"};
 
 // The engine's own failures, by value from kNotRegularFile (1) on.
 constexpr const char* kDiskErrors[] = {
@@ -72,6 +72,10 @@ std::vector<std::string> SummaryLines(Operation operation, const Counts& counts,
     if (operation == Operation::kChangeRoot) {
         lines.push_back(std::to_string(counts.done) + " files processed");
         lines.push_back(std::to_string(counts.skipped) + " files skipped");
+        // Only zendra-cvs leaves a Root that holds the new root already; the wizard has no such
+        // line.
+        if (counts.unchanged > 0)
+            lines.push_back(std::to_string(counts.unchanged) + " files unchanged");
     } else {
         lines.push_back(std::to_string(counts.done) + " files deleted");
     }

@@ -17,14 +17,15 @@ namespace zendra::texts {
 // The name of an operation, as the wizard lists it.
 const char* OperationName(Operation operation);
 
-// The name of a verdict as the log writes it: "Modified", "Skipped", "Deleted", "Error".
+// The name of a verdict as the log writes it: "Modified", "Skipped", "Deleted", "Error",
+// "Unchanged".
 const char* VerdictName(Verdict verdict);
 
 // The first line of the log of a run, with an empty line after it.
 const char* StartLine(Operation operation);
 
 // The end of the log of a run: "Finished." or, when a stop cut the run short, "Stopped.", then
-// its counters, one a line.
+// its counters, one a line; the Root files left unchanged only when there are some.
 std::string Summary(Operation operation, const Counts& counts, bool stopped);
 // The same lines without line ends or indent: "Finished.", "3 files deleted", "0 errors".
 std::vector<std::string> SummaryLines(Operation operation, const Counts& counts, bool stopped);

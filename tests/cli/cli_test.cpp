@@ -402,7 +402,11 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
          "cannot write the log dangling.log: Is a symbolic link\n"},
         {{}, "..."},
         {{"clean"}, "..."},
-        {{"clean", "wc", "more"}, "..."},
+        // Several folders are taken, each checked before anything is done.
+        {{"clean", "wc", "more"}, "You specifiy not existing folder, please change it:\nmore\n"},
+        {{"roots", "missing"}, "You specifiy not existing folder, please change it:\nmissing\n"},
+        {{"root", "wc", "wc"}, "..."},
+        {{"set-root", "--json", "-q", kNew, "wc"}, "..."},
         {{"clean", "--bogus", "wc"}, "..."},
         {{"clean", "-q", "-v", "wc"}, "..."},
         {{"root", "--log", "x", "wc"}, "..."},
@@ -907,7 +911,8 @@ TEST(CliProgram, HelpAndManualPageNameTheSameCommandsOptionsAndExitStatuses) {
     for (std::vector<std::string> args : {std::vector<std::string>{"--help"},
                                           {"root", "--help"},
                                           {"set-root", "--help"},
-                                          {"clean", "--help"}}) {
+                                          {"clean", "--help"},
+                                          {"roots", "--help"}}) {
         args.insert(args.begin(), kProgram);
         const ProgramResult run = RunProgram(args);
         EXPECT_EQ(run.status, 0);
@@ -920,7 +925,7 @@ TEST(CliProgram, HelpAndManualPageNameTheSameCommandsOptionsAndExitStatuses) {
     manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-");
 
     EXPECT_EQ(Named(help), Named(manual));
-    for (const char* command : {"root", "set-root", "clean"}) {
+    for (const char* command : {"root", "set-root", "clean", "roots"}) {
         EXPECT_NE(help.find("\n  " + std::string(command) + " "), std::string::npos) << command;
         EXPECT_NE(manual.find("zendra-cvs " + std::string(command)), std::string::npos) << command;
     }
@@ -938,15 +943,20 @@ TEST(CliProgram, EachCommandsHelpOffersOnlyWhatTheCommandUses) {
         std::set<std::string> options;
         std::vector<std::string> says, saysNot;
     } cases[] = {
-        {"root", {"-h", "--help"}, {"DIR"}, {"Output", "SIGINT", "Finished.", "130"}},
+        {"root", {"-h", "--help", "--json"}, {"DIR"}, {"Output", "SIGINT", "Finished.", "130"}},
         {"set-root",
          {"-h", "--help", "--from", "-n", "--dry-run", "-q", "--quiet", "-v", "--verbose", "--log",
-          "-j", "--jobs"},
-         {"Modified: PATH", "Skipped: PATH", "Stopped.", "Dry run: nothing was changed.", "130"},
+          "-j", "--jobs", "--json"},
+         {"Modified: PATH", "Skipped: PATH", "Unchanged: PATH", "Stopped.",
+          "Dry run: nothing was changed.", "130"},
          {"Deleted: PATH"}},
+        {"roots",
+         {"-h", "--help", "-j", "--jobs", "--json"},
+         {"DIR", "Error: PATH: REASON", "130"},
+         {"Modified", "Skipped", "NEWROOT", "Finished."}},
         {"clean",
          {"-h", "--help", "-n", "--dry-run", "-q", "--quiet", "--log", "-j", "--jobs",
-          "--merge-backups"},
+          "--merge-backups", "--json"},
          {"Deleted: PATH", "Stopped.", "Dry run: nothing was changed.", "130"},
          {"Modified", "Skipped", "NEWROOT"}},
     };
@@ -1005,23 +1015,27 @@ TEST(CliProgram, BashCompletesTheCommandsOptionsAndFoldersOfTheOptionTable) {
     const struct Case {
         std::string line, offered;
     } cases[] = {
-        {"zendra-cvs ", "clean\nroot\nset-root\n"},
+        {"zendra-cvs ", "clean\nroot\nroots\nset-root\n"},
         {"zendra-cvs s", "set-root\n"},
         {"zendra-cvs -", "--help\n--version\n-h\n"},
         {"zendra-cvs clean --m", "--merge-backups\n"},
         {"zendra-cvs clean -",
-         "--dry-run\n--help\n--jobs\n--log\n--merge-backups\n--quiet\n-h\n"
+         "--dry-run\n--help\n--jobs\n--json\n--log\n--merge-backups\n--quiet\n-h\n"
          "-j\n-n\n-q\n"},
         {"zendra-cvs set-root --",
-         "--dry-run\n--from\n--help\n--jobs\n--log\n--quiet\n"
+         "--dry-run\n--from\n--help\n--jobs\n--json\n--log\n--quiet\n"
          "--verbose\n"},
-        {"zendra-cvs root -", "--help\n-h\n"},
+        {"zendra-cvs root -", "--help\n--json\n-h\n"},
         // DIR takes folders only; NEWROOT, -j and --from nothing; --log a file.
         {"zendra-cvs clean w", "wc1\nwc2\n"},
         {"zendra-cvs clean -n --log x.log w", "wc1\nwc2\n"},
         {"zendra-cvs set-root ", ""},
         {"zendra-cvs set-root -n :ext:me@h:/cvs w", "wc1\nwc2\n"},
         {"zendra-cvs set-root --from /old /new w", "wc1\nwc2\n"},
+        // Every DIR after the first too.
+        {"zendra-cvs set-root /new wc1 w", "wc1\nwc2\n"},
+        {"zendra-cvs clean wc1 wc2 w", "wc1\nwc2\n"},
+        {"zendra-cvs roots -j 4 wc1 w", "wc1\nwc2\n"},
         {"zendra-cvs clean -j ", ""},
         {"zendra-cvs clean --log w", "wc.log\nwc1\nwc2\n"},
         {"zendra-cvs move w", ""},
@@ -1033,7 +1047,7 @@ TEST(CliProgram, BashCompletesTheCommandsOptionsAndFoldersOfTheOptionTable) {
 
     // Every option of every command's help is offered, and nothing else: the completion is made
     // from the same table.
-    for (const std::string command : {"root", "set-root", "clean"}) {
+    for (const std::string command : {"root", "set-root", "clean", "roots"}) {
         SCOPED_TRACE(command);
         const std::string help = RunProgram({kProgram, command, "--help"}).out;
         const std::vector<std::string> offered =

@@ -118,6 +118,37 @@ TEST_F(Relocation, ACheckoutWithAbsoluteRepositoryFilesFollowsTheRepositoryPath)
     EXPECT_EQ(RepositoryOf(box.wc + "/other", "o.c"), box.repo2 + "/other/o.c,v");
 }
 
+TEST_F(Relocation, SeveralOldRootsMoveEachRepositoryFileFromThePathOfItsOwnRoot) {
+    // lib and lib/deep were checked out through a second path to the same repository, a link:
+    // their Root and Repository files name it.
+    MakeRepositoryFilesAbsolute(box.wc);
+    const std::string link = dir / "link";
+    std::filesystem::create_directory_symlink(box.repo, link);
+    for (const char* folder : {"/lib/CVS/", "/lib/deep/CVS/"}) {
+        const std::string cvs = box.wc + folder;
+        WriteFile(cvs + "Root", link + "\n");
+        std::string repository = ReadFile(cvs + "Repository");
+        WriteFile(cvs + "Repository", link + repository.substr(box.repo.size()));
+    }
+    const std::string moved = dir / "srv/cvs";
+    std::filesystem::create_directories(dir / "srv");
+    std::filesystem::rename(box.repo, moved);
+
+    std::vector<std::string> args = {kProgram, "set-root", "-v",  "--from", box.repo,
+                                     "--from", link,       moved, "wc"};
+    ProgramOptions options;
+    options.workDir = dir.path();
+    const ProgramResult change = RunProgram(args, options);
+    EXPECT_EQ(change.status, 0) << change.out << change.err;
+    EXPECT_NE(change.out.find("6 files processed\n1 files skipped\n"), std::string::npos)
+        << change.out;
+    EXPECT_EQ(ReadFile(box.wc + "/CVS/Repository"), moved + "/mod\n");
+    EXPECT_EQ(ReadFile(box.wc + "/lib/CVS/Repository"), moved + "/mod/lib\n");
+    EXPECT_EQ(ReadFile(box.wc + "/lib/deep/CVS/Repository"), moved + "/mod/lib/deep\n");
+    EXPECT_EQ(UpdateEverywhere(), "");
+    EXPECT_EQ(RepositoryOf(box.wc + "/lib/deep", "c.c"), moved + "/mod/lib/deep/c.c,v");
+}
+
 TEST_F(Relocation, ALocalCheckoutMovesToAPserverOnTheLoopback) {
     MakeRepositoryFilesAbsolute(box.wc);
     Pserver server(box.repo);

@@ -75,6 +75,10 @@ std::set<std::string> ExpectedFiles(bool packaged) {
     files.insert(data + "/bash-completion/completions/zendra-cvs");
     files.insert(data + "/zsh/vendor-completions/_zendra-cvs");
     files.insert(data + "/fish/vendor_completions.d/zendra-cvs.fish");
+    // The Ansible collection, where ansible-core finds collections of the whole system.
+    const std::string collection = data + "/ansible/collections/ansible_collections/zendra/cvs/";
+    for (const char* file : {"galaxy.yml", "meta/runtime.yml", "plugins/modules/zendra_cvs.py"})
+        files.insert(collection + file);
     files.insert(data + "/doc/" + kPackage + "/copyright");
     if (packaged) {
         files.insert(data + "/doc/" + kPackage + "/changelog.Debian.gz");
