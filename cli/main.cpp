@@ -9,6 +9,7 @@
 #include "cli_run.h"
 #include "completion.h"
 #include "job.h"
+#include "platform.h"
 #include "zendra_version.h"
 
 namespace {
@@ -111,7 +112,7 @@ int Main(int argc, char** argv) {
                          "Print the version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.require_subcommand(1);
-    app.footer(kFooter);
+    app.footer(zendra::cli::ForThisSystem(kFooter));
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
         return std::string("zendra-cvs: ") + error.what() +
                "\nRun 'zendra-cvs --help' for more information.\n";
@@ -119,7 +120,7 @@ int Main(int argc, char** argv) {
 
     CLI::App* root = app.add_subcommand(
         "root", "Print DIR's own CVSROOT: the first line of DIR/CVS/Root, trimmed");
-    root->footer(kRootFooter);
+    root->footer(zendra::cli::ForThisSystem(kRootFooter));
     root->add_option("DIR", options.folder, "The working copy")->required();
     root->callback([&] { options.command = Command::kRoot; });
 
@@ -127,7 +128,7 @@ int Main(int argc, char** argv) {
         "set-root",
         "Change the CVSROOT: every Root file in DIR's tree whose first line is DIR's own root is "
         "rewritten to NEWROOT, DIR's own Root last");
-    setRoot->footer(std::string(kSetRootOutput) + kRunFooter);
+    setRoot->footer(zendra::cli::ForThisSystem(std::string(kSetRootOutput) + kRunFooter));
     setRoot
         ->add_option("--from", options.from,
                      "Rewrite the Root files whose first line is OLD, with or without its line "
@@ -145,7 +146,7 @@ int Main(int argc, char** argv) {
 
     CLI::App* clean = app.add_subcommand(
         "clean", "Delete the temporary files (names beginning with \".#.\") in DIR's tree");
-    clean->footer(std::string(kCleanOutput) + kRunFooter);
+    clean->footer(zendra::cli::ForThisSystem(std::string(kCleanOutput) + kRunFooter));
     AddRunOptions(*clean, options, false);
     clean->add_flag("--merge-backups", options.mergeBackups,
                     "Also delete the merge backups \".#NAME.REV\" that cvs update leaves, NAME "
