@@ -9,6 +9,7 @@
 #include "cli_run.h"
 #include "completion.h"
 #include "job.h"
+#include "platform.h"
 #include "zendra_version.h"
 
 namespace {
@@ -133,7 +134,7 @@ int Main(int argc, char** argv) {
                          "Print the version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.require_subcommand(1);
-    app.footer(kFooter);
+    app.footer(zendra::cli::ForThisSystem(kFooter));
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
         return std::string("zendra-cvs: ") + error.what() +
                "\nRun 'zendra-cvs --help' for more information.\n";
@@ -141,7 +142,7 @@ int Main(int argc, char** argv) {
 
     CLI::App* root = app.add_subcommand(
         "root", "Print DIR's own CVSROOT: the first line of DIR/CVS/Root, trimmed");
-    root->footer(kRootFooter);
+    root->footer(zendra::cli::ForThisSystem(kRootFooter));
     root->add_flag("--json", options.json,
                    "Write the root as JSON Lines: an object with the folder and its root, then "
                    "one with the exit status (zendra-cvs(1), JSON OUTPUT)");
@@ -152,7 +153,7 @@ int Main(int argc, char** argv) {
         "roots",
         "List the roots the Root files in each DIR's tree hold (any folder, a checkout or not), "
         "with how many Root files hold each and one of them");
-    roots->footer(kRootsFooter);
+    roots->footer(zendra::cli::ForThisSystem(kRootsFooter));
     roots->add_flag("--json", options.json,
                     "Write JSON Lines instead: one object per distinct root (the root, the "
                     "count, one path), then one with the counts and the exit status "
@@ -165,7 +166,7 @@ int Main(int argc, char** argv) {
         "set-root",
         "Change the CVSROOT: every Root file in DIR's tree whose first line is DIR's own root is "
         "rewritten to NEWROOT, DIR's own Root last; one holding NEWROOT already is left as it is");
-    setRoot->footer(std::string(kSetRootOutput) + kRunFooter);
+    setRoot->footer(zendra::cli::ForThisSystem(std::string(kSetRootOutput) + kRunFooter));
     setRoot
         ->add_option("--from", options.from,
                      "Rewrite the Root files whose first line is OLD, with or without its line "
@@ -188,7 +189,7 @@ int Main(int argc, char** argv) {
 
     CLI::App* clean = app.add_subcommand(
         "clean", "Delete the temporary files (names beginning with \".#.\") in DIR's tree");
-    clean->footer(std::string(kCleanOutput) + kRunFooter);
+    clean->footer(zendra::cli::ForThisSystem(std::string(kCleanOutput) + kRunFooter));
     AddRunOptions(*clean, options, false);
     clean->add_flag("--merge-backups", options.mergeBackups,
                     "Also delete the merge backups \".#NAME.REV\" that cvs update leaves, NAME "

@@ -23,4 +23,9 @@ int CreateLogFile(const std::string& path, std::error_code& error);
 // the system's line ends: CR LF on Windows, LF elsewhere.
 void AppendWithSystemLineEnds(std::string& out, std::string_view text);
 
+// The help's text in this system's terms. On Windows, Ctrl+C and Ctrl+Break take the place of
+// SIGINT and SIGTERM, and the manual is zendra-cvs.txt in the program's folder, where the
+// installer puts it, in the place of the manual page; elsewhere the text is left as it is.
+std::string ForThisSystem(std::string text);
+
 }  // namespace zendra::cli

@@ -48,4 +48,8 @@ void AppendWithSystemLineEnds(std::string& out, std::string_view text) {
     }
 }
 
+std::string ForThisSystem(std::string text) {
+    return text;
+}
+
 }  // namespace zendra::cli

@@ -63,4 +63,19 @@ void AppendWithSystemLineEnds(std::string& out, std::string_view text) {
     out.append(text);
 }
 
+std::string ForThisSystem(std::string text) {
+    const auto replaceAll = [&text](std::string_view from, const std::string& to) {
+        for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+            text.replace(at, from.size(), to);
+    };
+    replaceAll("SIGINT or SIGTERM", "Ctrl+C or Ctrl+Break");
+    char program[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string folder(program, length > 0 && length < MAX_PATH ? length : 0);
+    const size_t slash = folder.find_last_of('\\');
+    folder.resize(slash == std::string::npos ? 0 : slash + 1);  // with its backslash
+    replaceAll("See zendra-cvs(1) for", "See " + folder + "zendra-cvs.txt for");
+    return text;
+}
+
 }  // namespace zendra::cli

@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
 # Cross-builds the engine, zendra-cvs and their tests for 64-bit Windows with MinGW-w64 and runs
 # the tests under Wine, in a Wine prefix of their own made in a temporary folder and removed at
-# the end. Warnings are errors. Fails when the build or a test fails. Run from anywhere; the build
-# goes to build-win at the repository's top (or to the folder given).
+# the end. Before them, the four programs for 32-bit Windows (no tests: nothing 32-bit runs here)
+# and their installer, read by tests/win32/installer_files_test.sh; the 64-bit installer carries
+# that 32-bit plug-in library too. Warnings are errors. Fails when a build or a test fails. Run
+# from anywhere; the builds go to build-win and build-win32 at the repository's top (or to the
+# folder given and that name with 32 after it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-win}
+build32=${build}32
+
+begin32=$SECONDS
+cmake -S . -B "$build32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+    -DBUILD_TESTING=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+cmake --build "$build32" --target installer  # the four programs and the 32-bit package
+msi32=$(ls "$build32"/bin/ZendraCvsTools-x86-*.msi)
+bash tests/win32/installer_files_test.sh "$PWD/$msi32" x86 "$PWD/$build32/bin/symbols"
+echo "32-bit build and its checks: $((SECONDS - begin32)) s"
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/zendra-wine.XXXXXX")
 export WINEPREFIX
@@ -26,7 +38,7 @@ cleanup() {
 trap cleanup EXIT
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DZENDRA_PLUGIN32="$PWD/$build32/bin/ZendraVAVUVI.dll"
 cmake --build "$build"
 # Wine itself now and then ends a program with a page fault while its own services are still
 # starting (seen on a busy machine, on tests that pass in the next run): a test that fails is run

@@ -11,7 +11,8 @@
 
 namespace zendra {
 
-static_assert(sizeof(size_t) == 8, "line starts keep their high part in m_highSteps");
+// Line starts keep their low 32 bits in m_low and their high part in m_highSteps; the shifts are
+// done on 64 bits, so that a 32-bit build, whose offsets have no high part, takes the same code.
 
 namespace {
 
@@ -29,7 +30,7 @@ void LineStarts::push_back(size_t offset) {
         const size_t capacity = m_low.capacity();
         m_low.reserve(std::max(capacity + capacity / 4, kMinIndexCapacity));
     }
-    while (m_highSteps.size() < (offset >> 32)) {
+    while (m_highSteps.size() < (static_cast<uint64_t>(offset) >> 32)) {
         m_highSteps.push_back(m_low.size());
     }
     m_low.push_back(static_cast<uint32_t>(offset));
@@ -38,7 +39,7 @@ void LineStarts::push_back(size_t offset) {
 size_t LineStarts::operator[](size_t line) const {
     const size_t high = static_cast<size_t>(
         std::upper_bound(m_highSteps.begin(), m_highSteps.end(), line) - m_highSteps.begin());
-    return (high << 32) | m_low[line];
+    return static_cast<size_t>((static_cast<uint64_t>(high) << 32) | m_low[line]);
 }
 
 size_t LineStarts::memoryBytes() const {

@@ -106,12 +106,16 @@ bool WaitForText(HWND window, const std::string& part, DWORD timeoutMs = 60000) 
 // The wizard started as a process of its own; ended (killed if need be) with the object.
 class Wizard {
 public:
-    Wizard() {
+    // Started with arguments (a command line's words, quoted as need be) after the program's
+    // name; waitForWindow false leaves the dialog unlooked-for (a message box may come instead).
+    explicit Wizard(const std::string& arguments = "", bool waitForWindow = true) {
         std::string command = "\"" + kWizard + "\"";
+        if (!arguments.empty()) command += " " + arguments;
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                           &startup, &process_)) {
+                           &startup, &process_) &&
+            waitForWindow) {
             dialog_ = WaitForDialog("ZendraDUZozova", process_.dwProcessId);
         }
     }
@@ -131,6 +135,11 @@ public:
     // Waits for the process's end; false when it goes on.
     bool Ended(DWORD timeoutMs = 20000) const {
         return WaitForSingleObject(process_.hProcess, timeoutMs) == WAIT_OBJECT_0;
+    }
+    DWORD ExitCode() const {
+        DWORD code = 0;
+        GetExitCodeProcess(process_.hProcess, &code);
+        return code;
     }
     HWND Item(int id) const { return GetDlgItem(dialog_, id); }
     // The control once the window has made it (the buttons are pressed by posted messages).
@@ -547,6 +556,63 @@ TEST_F(WizardWindow, StopInTheMiddleOfACleanup) {
     EXPECT_TRUE(IsWindowVisible(dialog));
     PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(wizard.Ended());
+}
+
+// A folder on the command line fills the first page's folder edit, as it is given; nothing else
+// is done before "Next >>", which takes it as typed. A start without arguments leaves it empty.
+TEST_F(WizardWindow, TheFolderOfTheCommandLineFillsTheFirstPage) {
+    TempDir tree;
+    WriteFile(tree / "with space/CVS/Root", ":pserver:old@host:/cvs\n");
+    const std::string folder = tree / "with space";
+    const struct {
+        std::string arguments;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"\"" + folder + "\"", folder},
+        {"-- \"" + folder + "\"", folder},
+        // A backslash before the closing quote escapes it: "C:\" comes as C:" and is taken as C:\.
+        {"\"" + folder + "\\\"", folder + "\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Wizard wizard(c.arguments);
+        ASSERT_NE(wizard.dialog(), nullptr);
+        HWND edit = wizard.Await(3002);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(TextOf(edit), c.shown);
+        EXPECT_EQ(FocusOf(wizard.dialog()), wizard.Item(1004));
+        if (c.shown.empty()) continue;
+        PressButton(wizard.dialog(), 1007);  // the Root page, the folder's own root read
+        ASSERT_TRUE(WaitForFocus(wizard.dialog(), wizard.Await(3006)));
+        EXPECT_EQ(TextOf(wizard.Item(3004)), ":pserver:old@host:/cvs");
+    }
+}
+
+// Two folders, or an option it does not know, are refused in a message box, status 2, before any
+// window; --help and --version are told in one, status 0.
+TEST_F(WizardWindow, AWrongCommandLineIsRefusedAndHelpAndVersionAreTold) {
+    const struct {
+        std::string arguments;
+        std::string told;
+        DWORD status;
+    } cases[] = {
+        {"C:\\a C:\\b", "ZendraDUZozova: only one folder can be given, not 2", 2},
+        {"--frobnicate", "ZendraDUZozova: Unknown option '--frobnicate'.", 2},
+        {"--help", "Usage: ZendraDUZozova [options] [folder]", 0},
+        {"/?", "Usage: ZendraDUZozova [options] [folder]", 0},
+        {"--version", "ZendraDUZozova 1.", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Wizard wizard(c.arguments, false);
+        HWND box = WaitForDialog("ZendraDUZozova", wizard.processId());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(MessageBoxText(box).rfind(c.told, 0), 0u) << MessageBoxText(box);
+        PressButton(box, IDOK);
+        ASSERT_TRUE(wizard.Ended());
+        EXPECT_EQ(wizard.ExitCode(), c.status);
+    }
 }
 
 }  // namespace

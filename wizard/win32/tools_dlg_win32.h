@@ -38,6 +38,9 @@ public:
     // Escape, -1 when the window could not be made.
     INT_PTR DoModal();
 
+    // The wizard's state, which the program sets before DoModal (the folder of its command line).
+    WizardCore& Core() { return *m_core; }
+
     // WizardFace.
     void ShowPage(const PageValues& values) override;
     void SetButtons(const ButtonStates& states) override;
