@@ -9,6 +9,7 @@
 #include "cli_run.h"
 #include "completion.h"
 #include "job.h"
+#include "platform.h"
 #include "zendra_version.h"
 
 namespace {
@@ -178,6 +179,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zendra::cli::SetUpConsole();
     try {
         return Main(argc, argv);
     } catch (const std::exception& error) {  // out of memory, say
