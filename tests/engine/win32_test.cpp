@@ -434,9 +434,10 @@ TEST_F(Win32Test, ARewriteKeepsTheAccessListOfTheRoot) {
     EXPECT_EQ(listOf(path), before);
 }
 
-TEST_F(Win32Test, ARootPastMaxPathIsReplacedAsAnyOther) {
-    // Its path is MAX_PATH long, ".#.Root.XXXXXX" beside it longer: both are named by their long
-    // form. (CreateDirectoryA makes no folder so deep: the wide function does.)
+TEST_F(Win32Test, ARootTooDeepForATemporaryFileBesideItIsWrittenInPlace) {
+    // Its path leaves no room within MAX_PATH for ".#.Root.XXXXXX" in its folder, the longest
+    // name the register of temporary files holds. (CreateDirectoryA makes no folder so deep: the
+    // wide function does.)
     const std::string cvs =
         top + "\\" +
         std::string(kMaxPathBytes - top.size() - std::string("\\\\CVS\\Root").size(), 'f') +
@@ -452,7 +453,7 @@ TEST_F(Win32Test, ARootPastMaxPathIsReplacedAsAnyOther) {
 
     EXPECT_EQ(core.log, Verdict("Modified", root));
     EXPECT_EQ(ReadFile(root), kNew);
-    EXPECT_NE(FileIndexOf(root), index);  // replaced, not written in place
+    EXPECT_EQ(FileIndexOf(root), index);
 }
 
 // ---------------------------------------------------------------------------------------------

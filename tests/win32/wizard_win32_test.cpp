@@ -536,17 +536,21 @@ HTREEITEM AwaitItem(HWND tree, UINT message, WPARAM wParam, LPARAM lParam = 0,
     }
 }
 
-// Browse opens the system's folder picker at the folder typed; the subfolder chosen in its tree
-// and OK put that subfolder's path in the folder's edit. The picker is driven through its tree
-// view's messages from this process.
-TEST_F(WizardWindow, BrowsePicksTheFolderChosenInThePicker) {
+// Opens the picker from the wizard with the folder typed, chooses its only subfolder and presses
+// OK.
+void PickInThePicker(bool slashes) {
     TempDir tree;
     MakeDirs(tree / "only-child");
+    std::string folder = tree.path();
+    if (slashes) {
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+        folder += "/";
+    }
 
     Wizard wizard;
     HWND dialog = wizard.dialog();
     ASSERT_NE(dialog, nullptr);
-    wizard.SetText(3002, tree.path());
+    wizard.SetText(3002, folder);
     // Under Wine the picker now and then opens without the folder typed selected (its tree lacks
     // the item); it is then cancelled and opened again, a few times at most, and each such opening
     // is told.
@@ -582,6 +586,17 @@ TEST_F(WizardWindow, BrowsePicksTheFolderChosenInThePicker) {
 
     PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(wizard.Ended());
+}
+
+// Browse opens the system's folder picker at the folder typed, also one typed with '/' and a
+// trailing separator, as "Next >>" takes it; the subfolder chosen in its tree and OK put that
+// subfolder's path in the folder's edit. The picker is driven through its tree view's messages
+// from this process.
+TEST_F(WizardWindow, BrowsePicksTheFolderChosenInThePicker) {
+    for (const bool slashes : {false, true}) {
+        SCOPED_TRACE(slashes ? "typed with '/'" : "typed with '\\'");
+        PickInThePicker(slashes);
+    }
 }
 
 // Stop, pressed while a cleanup of many folders goes on (its click queued right behind the one
