@@ -167,7 +167,7 @@ if start; then
         [ -e "$tree/Проект/日本/.#.файл.c.1.2" ] || break
         sleep 0.2
     done
-    [ ! -e "$tree/Проект/日本/.#.файл.c.1.2" ] || fail "the folder typed in Cyrillic: not cleaned"
+    [ ! -e "$tree/Проект/日本/.#.файл.c.1.2" ] || fail "the folder named in Cyrillic: not cleaned"
     [ -e "$tree/Проект/日本/keep.c" ] || fail "keep.c deleted"
     sleep 1
     xdotool key Escape
