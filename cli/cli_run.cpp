@@ -40,6 +40,17 @@ std::string Shown(std::string_view path) {
     return ShowPath(path, PathDisplay::kTerminal);
 }
 
+// The longest new root, in characters: what the wizard's edit takes. A longer one is refused,
+// never cut, which would write another root.
+constexpr size_t kMaxNewRootChars = 999;
+
+// The characters of text read as UTF-8: its bytes but those that continue a character.
+size_t Characters(std::string_view text) {
+    return size_t(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 bool HoldsControlCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);
@@ -495,6 +506,10 @@ std::optional<int> CommandRun::Validate() {
     m_newRoot = probe.newRoot;
     if (HoldsControlCharacter(m_newRoot)) {
         Complain(texts::NewRootRefusalForTerminal(CvsRootProblem::kLineBreak));
+        return kExitUsage;
+    }
+    if (Characters(m_newRoot) > kMaxNewRootChars) {
+        Complain("NEWROOT is longer than " + std::to_string(kMaxNewRootChars) + " characters");
         return kExitUsage;
     }
     for (Target& target : m_targets) {

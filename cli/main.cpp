@@ -223,6 +223,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zendra::cli::SetUpConsole();
     try {
         return Main(argc, argv);
     } catch (const std::exception& error) {  // out of memory, say

@@ -9,6 +9,11 @@
 
 namespace zendra::cli {
 
+// Makes the console show the program's text as it is written: on Windows, where the active code
+// page is UTF-8, the console's output code page becomes UTF-8 too until the program ends. Nothing
+// elsewhere.
+void SetUpConsole();
+
 // Whether fd is a terminal (on Windows, a console).
 bool IsTerminal(int fd);
 

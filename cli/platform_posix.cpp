@@ -11,6 +11,8 @@
 
 namespace zendra::cli {
 
+void SetUpConsole() {}
+
 bool IsTerminal(int fd) {
     return isatty(fd) == 1;
 }

@@ -18,7 +18,30 @@ HANDLE HandleOf(int fd) {
     return handle == -1 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(handle);
 }
 
+// The console's output code page as the program found it, given back as it ends.
+class ConsoleCodePage {
+public:
+    void Set(UINT codePage) {
+        const UINT was = GetConsoleOutputCP();
+        if (was != 0 && was != codePage && SetConsoleOutputCP(codePage)) m_restore = was;
+    }
+    ~ConsoleCodePage() {
+        if (m_restore != 0) SetConsoleOutputCP(m_restore);
+    }
+
+private:
+    UINT m_restore = 0;
+};
+
+ConsoleCodePage g_consoleCodePage;
+
 }  // namespace
+
+void SetUpConsole() {
+    // The program's text is in the active code page; a console shows the OEM one unless told.
+    // Only UTF-8 is set: with a legacy ANSI code page, the console stays as it was.
+    if (GetACP() == CP_UTF8) g_consoleCodePage.Set(CP_UTF8);
+}
 
 bool IsTerminal(int fd) {
     // A console, not any character device (_isatty says yes to NUL too).

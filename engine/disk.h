@@ -34,8 +34,10 @@
 
 namespace zendra {
 
-// The platform's rules for paths: the separator, the longest path it opens (its limit less the
-// terminating NUL), and whether an absolute path may begin with a drive ("C:\", "C:/") and take
+// The platform's rules for paths: the separator, the longest folder a user may name for a run
+// (the system's limit less the terminating NUL: MAX_PATH on Windows, where a walk goes on past
+// it below that folder), and whether an absolute path may begin with a drive ("C:\", "C:/") and
+// take
 // '\' as well as '/' between its parts.
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';

@@ -15,7 +15,7 @@ namespace {
 // White space, as the C library's isspace has it in the "C" locale.
 constexpr char kWhiteSpace[] = " \t\n\r\v\f";
 
-// The longest folder taken for a run: the longest path the system opens.
+// The longest folder taken for a run (kMaxPathBytes).
 constexpr size_t kMaxFolderBytes = kMaxPathBytes;
 
 // The spellings CVS itself uses ("CVS", "Root"), then the name as given.

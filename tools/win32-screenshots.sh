@@ -6,12 +6,14 @@
 # running page on a larger one, shot while the run goes on. Xvfb keeps its screen in a file
 # (-fbdir), which tools/xwd-to-png.py cuts to the window. Needs wine64, xvfb, xdotool; run from
 # anywhere; BUILD names the Windows build folder (default: build-win), made as
-# tools/windows-tests.sh makes it.
+# tools/windows-tests.sh makes it. LOGPIXELS=72 takes them at 72 dots per inch (a smaller dialog
+# font, for which the window grows to hold its pages) into docs/screenshots-windows-72dpi/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 BUILD=${BUILD:-build-win}
-out=$top/docs/screenshots-windows
+LOGPIXELS=${LOGPIXELS:-}
+out=$top/docs/screenshots-windows${LOGPIXELS:+-${LOGPIXELS}dpi}
 mkdir -p "$out"
 
 if [ -z "${ZENDRA_SHOTS_DISPLAY:-}" ]; then
@@ -45,6 +47,10 @@ fi
 # Inside the virtual display.
 export DISPLAY=$ZENDRA_SHOTS_DISPLAY ZENDRA_WINE_DISPLAY=$ZENDRA_SHOTS_DISPLAY
 wizard=$BUILD/bin/ZendraDUZozova.exe
+if [ -n "$LOGPIXELS" ]; then  # Wine's dots per inch, for the programs started from now on
+    cmake/wine-run.sh reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$LOGPIXELS" /f \
+        >/dev/null 2>&1
+fi
 base=/tmp/zendra-example-win32
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -86,9 +92,9 @@ shoot() {
     python3 tools/xwd-to-png.py "$ZENDRA_SHOTS_FB/Xvfb_screen0" "$out/$1" "$X" "$Y" "$WIDTH" "$HEIGHT"
     echo "$out/$1"
 }
-# Waits (bounded) until the condition holds.
+# Waits (bounded: three minutes, for a busy machine) until the condition holds.
 until_true() {
-    for _ in $(seq 300); do
+    for _ in $(seq 900); do
         eval "$1" && return 0
         sleep 0.2
     done

@@ -493,7 +493,59 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
     viewport()->update();
 }
 
+void LogView::extendSelectionByLines(int key) {
+    const size_t lines = lineCount();
+    QScrollBar* vbar = verticalScrollBar();
+    // The moving end as a boundary between lines: 0 before the first, `lines` after the last.
+    size_t boundary = 0;
+    if (!hasSelection()) {
+        // From the line clicked last, or else the first in sight.
+        boundary = m_hasSelection ? std::min(m_cursor.line, lines - 1)
+                                  : std::min<size_t>(static_cast<size_t>(vbar->value()), lines - 1);
+        m_anchor = Pos{boundary, 0};
+    } else {
+        boundary = m_cursor.line + (m_cursor.column > 0 ? 1 : 0);
+    }
+    const auto page = static_cast<size_t>(std::max(1, vbar->pageStep()));
+    switch (key) {
+        case Qt::Key_Up:
+            boundary -= std::min<size_t>(boundary, 1);
+            break;
+        case Qt::Key_Down:
+            boundary = std::min(lines, boundary + 1);
+            break;
+        case Qt::Key_PageUp:
+            boundary -= std::min(boundary, page);
+            break;
+        default:
+            boundary = std::min(lines, boundary + page);
+            break;
+    }
+    m_cursor = boundary >= lines ? Pos{lines - 1, static_cast<size_t>(lineText(lines - 1).size())}
+                                 : Pos{boundary, 0};
+    m_hasSelection = true;
+    // The moving end stays in sight.
+    const int line = static_cast<int>(std::min<size_t>(m_cursor.line, INT_MAX));
+    if (line < vbar->value()) {
+        vbar->setValue(line);
+    } else if (line >= vbar->value() + vbar->pageStep()) {
+        vbar->setValue(line - vbar->pageStep() + 1);
+    }
+    viewport()->update();
+}
+
 void LogView::keyPressEvent(QKeyEvent* event) {
+    // Shift with Up, Down, Page Up or Page Down selects whole lines, from the selection's moving
+    // end (the line clicked, or the first in sight, when nothing is selected), as the Windows log
+    // does.
+    const int key = event->key();
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier && lineCount() > 0 &&
+        (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+         key == Qt::Key_PageDown)) {
+        extendSelectionByLines(key);
+        event->accept();
+        return;
+    }
     if (event == QKeySequence::Copy) {
         copy();
         return;

@@ -91,6 +91,9 @@ private:
     void syncView();
     void updateMetrics();
     void setCursorPos(const Pos& pos);
+    // Moves the selection's moving end by a line or a page (key: Up, Down, Page Up, Page Down),
+    // whole lines selected.
+    void extendSelectionByLines(int key);
     void scrollToEnd();
     template <typename Visit>
     void walkLine(const QString& line, qsizetype breakA, qsizetype breakB, Visit visit) const;

@@ -1,5 +1,7 @@
 // Windows implementation of the file-system layer, on the Win32 API. Paths are bytes in the
-// system's ANSI code page, as the -A functions take them.
+// active code page, as the -A functions take them (UTF-8 where the program's manifest makes it
+// so); this layer hands them to the -W functions in their long form (win32_path.h), so that a
+// walk goes on past MAX_PATH.
 //
 // A folder of a walk is held open, from the moment it is opened until the walk is done with it,
 // through a handle that shares reading and writing but not deletion: while it is held, that folder
@@ -22,6 +24,7 @@
 #include "disk.h"
 #include "system_disk.h"
 #include "temp_file.h"
+#include "win32_path.h"
 
 namespace zendra {
 namespace {
@@ -78,16 +81,9 @@ std::string FolderOpenPath(const std::string& path) {
     return path;
 }
 
-// A path longer than the -A functions take is an error of its own: it must never pass for an
-// entry that does not exist.
-std::error_code CheckLength(const std::string& path) {
-    return path.size() > kMaxPathBytes ? Win32Error(ERROR_FILENAME_EXCED_RANGE) : std::error_code();
-}
-
 // The attributes of the entry at path itself: a reparse point's own, not those of where it leads.
 std::error_code Attributes(const std::string& path, DWORD& attributes) {
-    if (std::error_code error = CheckLength(path)) return error;
-    attributes = GetFileAttributesA(path.c_str());
+    attributes = GetFileAttributesW(LongPath(path).c_str());
     return attributes == INVALID_FILE_ATTRIBUTES ? LastError() : std::error_code();
 }
 
@@ -102,7 +98,7 @@ bool IsRealFolder(DWORD attributes) {
 // Opens the entry at path itself, a reparse point without following it, a folder as well as a
 // file, for access, sharing everything.
 Handle OpenEntry(const std::string& path, DWORD access) {
-    return Handle(CreateFileA(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+    return Handle(CreateFileW(LongPath(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
@@ -116,8 +112,8 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 bool HasAccessList(const std::string& path, PACL dacl, SECURITY_DESCRIPTOR_CONTROL control) {
     PACL has = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &has, nullptr, &descriptor) != ERROR_SUCCESS)
+    if (GetNamedSecurityInfoW(LongPath(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &has, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
     const std::unique_ptr<void, decltype(&LocalFree)> held(descriptor, &LocalFree);
     SECURITY_DESCRIPTOR_CONTROL hasControl = 0;
@@ -154,7 +150,7 @@ std::string AnsiName(const wchar_t* wide) {
     return name;
 }
 
-// The wide form of an ANSI path, for the listing.
+// The wide form of a path in the code page of the -A functions.
 std::wstring WidePath(const std::string& path) {
     const UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
     const int size =
@@ -166,6 +162,31 @@ std::wstring WidePath(const std::string& path) {
     }
     return wide;
 }
+
+}  // namespace
+
+std::wstring LongPath(const std::string& path) {
+    std::wstring wide = WidePath(path);
+    if (wide.starts_with(L"\\\\?\\")) return wide;
+    // Made full as the system makes a path full: the current folder's, '/' as '\', "." and ".."
+    // gone; a share's path starts with "\\".
+    std::wstring full(wide.size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return wide;  // no full form: the system says why when it is used
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    if (full.starts_with(L"\\\\.\\")) return full;  // a device
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+namespace {
 
 class Win32Folder final : public SystemFolder {
 public:
@@ -210,7 +231,8 @@ public:
     bool IsReadOnly() override;
     std::error_code MakeWritable() override;
     void RestoreProtection() override {
-        if (m_lifted && SetFileAttributesA(m_path.c_str(), m_liftedFrom)) m_lifted = false;
+        if (m_lifted && SetFileAttributesW(LongPath(m_path).c_str(), m_liftedFrom))
+            m_lifted = false;
     }
     std::error_code CheckMakeWritable() override {
         // Changing the attributes needs the right to write them, on a medium that can be written.
@@ -266,8 +288,8 @@ std::unique_ptr<Folder> Win32Folder::Open(const std::string& path, bool refuseRe
         return nullptr;
     }
     // Not shared for deletion: while it is held, the folder is neither renamed nor removed.
-    Handle handle(CreateFileA(
-        openPath.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+    Handle handle(CreateFileW(
+        LongPath(openPath).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS | (refuseReparsePoint ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
         nullptr));
@@ -293,12 +315,7 @@ bool Win32Folder::Next(DirEntry& entry, std::error_code& error) {
         if (m_listingEnded) return false;
         bool found = false;
         if (m_find == INVALID_HANDLE_VALUE) {
-            const std::string pattern = Join(m_path, "*");
-            if ((error = CheckLength(pattern))) {
-                m_listingEnded = true;
-                return false;
-            }
-            m_find = FindFirstFileW(WidePath(pattern).c_str(), &data);
+            m_find = FindFirstFileW(LongPath(Join(m_path, "*")).c_str(), &data);
             found = m_find != INVALID_HANDLE_VALUE;
         } else {
             found = FindNextFileW(m_find, &data);
@@ -328,7 +345,7 @@ std::error_code Win32Folder::EntryPath(std::string_view name, std::string& path)
         name.back() == '.' || name.back() == ' ')
         return Win32Error(ERROR_INVALID_NAME);
     path = Join(m_path, name);
-    return CheckLength(path);
+    return {};
 }
 
 std::unique_ptr<Folder> Win32Folder::OpenFolder(std::string_view name, std::error_code& error) {
@@ -341,8 +358,8 @@ std::unique_ptr<File> Win32Folder::OpenFile(std::string_view name, std::error_co
     std::string path;
     if ((error = EntryPath(name, path))) return nullptr;
     // Its name on the disk, whatever the letter case of the one asked for, and what it is.
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(path.c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(LongPath(path).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
         error = LastError();
         return nullptr;
@@ -356,7 +373,12 @@ std::unique_ptr<File> Win32Folder::OpenFile(std::string_view name, std::error_co
     if ((error = refused(data.dwFileAttributes))) return nullptr;
 
     // Then checked again on what was opened, which may have taken that entry's place meanwhile.
-    Handle file = OpenEntry(Join(m_path, data.cFileName), GENERIC_READ);
+    const std::string diskName = AnsiName(data.cFileName);
+    if (diskName.find('?') != std::string::npos) {
+        error = Win32Error(ERROR_NO_UNICODE_TRANSLATION);
+        return nullptr;
+    }
+    Handle file = OpenEntry(Join(m_path, diskName), GENERIC_READ);
     BY_HANDLE_FILE_INFORMATION info;
     if (!file.valid() || !GetFileInformationByHandle(file.get(), &info)) {
         error = LastError();
@@ -367,7 +389,7 @@ std::unique_ptr<File> Win32Folder::OpenFile(std::string_view name, std::error_co
         error = MakeError(DiskError::kNotRegularFile);
         return nullptr;
     }
-    return std::make_unique<Win32File>(m_path, data.cFileName, std::move(file), info);
+    return std::make_unique<Win32File>(m_path, diskName, std::move(file), info);
 }
 
 bool Win32Folder::Exists(std::string_view name) {
@@ -389,7 +411,7 @@ std::error_code Win32Folder::Removal(std::string_view name, bool remove) {
         // deletion meets what would refuse it: the access list, a program holding it open, a
         // medium that cannot be written.
         if (!remove) return OpenEntry(path, DELETE).valid() ? std::error_code() : LastError();
-        return DeleteFileA(path.c_str()) ? std::error_code() : LastError();
+        return DeleteFileW(LongPath(path).c_str()) ? std::error_code() : LastError();
     }
 
     // A junction or a link to a folder: the reparse point itself goes, never what it leads to.
@@ -434,15 +456,16 @@ std::error_code Win32File::ReadAt(char* buffer, size_t want, size_t offset, size
 
 bool Win32File::IsReadOnly() {
     // An attribute word that cannot be read counts as read-only.
-    const DWORD attributes = GetFileAttributesA(m_path.c_str());
+    const DWORD attributes = GetFileAttributesW(LongPath(m_path).c_str());
     return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
 std::error_code Win32File::MakeWritable() {
     // No attributes at all: hidden, system and archive go with read-only, and stay gone.
-    const DWORD attributes = GetFileAttributesA(m_path.c_str());
+    const std::wstring path = LongPath(m_path);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
-    if (!SetFileAttributesA(m_path.c_str(), FILE_ATTRIBUTE_NORMAL)) return LastError();
+    if (!SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) return LastError();
     if (!m_lifted) {
         m_lifted = true;
         m_liftedFrom = attributes;
@@ -457,11 +480,12 @@ std::error_code Win32File::ReplaceWhole(std::string_view bytes, bool& fallBack) 
         return {};
     }
     // What the new file takes from the old one: its attributes and its access list (DACL).
-    const DWORD attributes = GetFileAttributesA(m_path.c_str());
+    const std::wstring path = LongPath(m_path);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    DWORD status = GetNamedSecurityInfoA(m_path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+    DWORD status = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                                          nullptr, nullptr, &dacl, nullptr, &descriptor);
     if (status != ERROR_SUCCESS) {
         fallBack = true;  // an access list we may not read, we cannot give
@@ -484,8 +508,8 @@ std::error_code Win32File::ReplaceWhole(std::string_view bytes, bool& fallBack) 
     // The old list's own entries are copied, those it inherited come from the folder again; not
     // at all where the new file has that list already, as one that only inherits has.
     if (!HasAccessList(temp.name(), dacl, control)) {
-        std::string tempPath = temp.name();
-        status = SetNamedSecurityInfoA(
+        std::wstring tempPath = LongPath(temp.name());
+        status = SetNamedSecurityInfoW(
             tempPath.data(), SE_FILE_OBJECT,
             DACL_SECURITY_INFORMATION |
                 ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION

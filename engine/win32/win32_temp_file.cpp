@@ -1,11 +1,12 @@
 // The Windows part of TempFile: made by its full path in a folder held open, committed by
-// MoveFileExA.
+// MoveFileExW; paths in their long form (win32_path.h).
 #include <windows.h>
 
 #include <algorithm>
 
 #include "disk.h"
 #include "temp_file.h"
+#include "win32_path.h"
 
 namespace zendra {
 namespace {
@@ -44,12 +45,8 @@ int TempFile::RegisteredFolder() const {
 }
 
 TempFile::Attempt TempFile::TryCreate(std::error_code& error) {
-    if (m_name.size() > kMaxPathBytes) {
-        error = {ERROR_FILENAME_EXCED_RANGE, std::system_category()};
-        return Attempt::kFailed;
-    }
     // Shared for deletion only, so that a console control handler can remove it in hand.
-    HANDLE handle = CreateFileA(m_name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+    HANDLE handle = CreateFileW(LongPath(m_name).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         m_file = handle;
@@ -73,9 +70,10 @@ std::error_code TempFile::CloseFile(bool committing) {
 
 std::error_code TempFile::PutInPlace() {
     const DWORD attributes = m_protection & kSettableAttributes;
-    if (!SetFileAttributesA(m_name.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL))
+    const std::wstring name = LongPath(m_name);
+    if (!SetFileAttributesW(name.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL))
         return LastError();
-    if (!MoveFileExA(m_name.c_str(), m_target.c_str(),
+    if (!MoveFileExW(name.c_str(), LongPath(m_target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return LastError();
     return {};
@@ -85,8 +83,9 @@ void TempFile::RemoveEntry(int, const char* name) {
     // It may have been given other attributes. A file that a thread still holds open (the
     // console control handler runs on a thread of its own) goes once that handle is closed, as
     // the process ends.
-    SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(name);
+    const std::wstring path = LongPath(name);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path.c_str());
 }
 
 // The console's handler runs on a thread of its own, and waits for the creations under way.

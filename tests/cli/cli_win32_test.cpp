@@ -67,7 +67,16 @@ std::string ReadAll(HANDLE pipe) {
     return bytes;
 }
 
-// Runs zendra-cvs with these arguments in workDir, standard input empty, to its end.
+std::wstring WideOf(const std::string& text, UINT codePage) {
+    const int size =
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(std::max(size, 0)), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+// Runs zendra-cvs with these arguments (UTF-8, so that they may hold any character) in workDir,
+// standard input empty, to its end.
 Result RunProgram(const std::vector<std::string>& arguments, const std::string& workDir) {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE outRead, outWrite, errRead, errWrite;
@@ -78,19 +87,21 @@ Result RunProgram(const std::vector<std::string>& arguments, const std::string& 
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
     HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                              OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nul;
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
     const std::string program = ProgramPath();
-    std::string line = Quoted(program);
+    std::string line = Quoted(program);  // in ASCII: the build's folder
     for (const std::string& argument : arguments)
         line += " " + Quoted(argument);
     PROCESS_INFORMATION process{};
-    const bool started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, workDir.c_str(), &startup, &process);
+    std::wstring wideLine = WideOf(line, CP_UTF8);
+    const bool started =
+        CreateProcessW(WideOf(program, CP_ACP).c_str(), wideLine.data(), nullptr, nullptr, TRUE, 0,
+                       nullptr, WideOf(workDir, CP_ACP).c_str(), &startup, &process);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     CloseHandle(nul);
@@ -268,6 +279,198 @@ TEST_F(CliWin32Test, TheLogIsWrittenByteForByte) {
     EXPECT_NE(log.find("\tDeleted:\twc\\a\\.#.x\r\n"), std::string::npos) << log;
     const std::string summary = "\r\nFinished.\r\n\t2 files deleted\r\n\t0 errors";
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), summary.size())), summary);
+}
+
+// The path of relative, a path in UTF-8 below dir, as the wide functions take it whatever its
+// names and length.
+std::wstring Below(const TempDir& dir, const std::string& relative) {
+    std::string path = relative;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return L"\\\\?\\" + WideOf(dir.path(), CP_ACP) + L"\\" + WideOf(path, CP_UTF8);
+}
+
+// Makes the folder relative below dir, and the folders above it.
+void MakeFolders(const TempDir& dir, const std::string& relative) {
+    for (size_t at = relative.find('/');; at = relative.find('/', at + 1)) {
+        const std::wstring folder = Below(dir, relative.substr(0, at));
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) ||
+                    GetLastError() == ERROR_ALREADY_EXISTS)
+            << relative.substr(0, at) << ": " << GetLastError();
+        if (at == std::string::npos) return;
+    }
+}
+
+void WriteBelow(const TempDir& dir, const std::string& relative, const std::string& bytes) {
+    MakeFolders(dir, relative.substr(0, relative.rfind('/')));
+    HANDLE file = CreateFileW(Below(dir, relative).c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << relative << ": " << GetLastError();
+    DWORD put = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+    CloseHandle(file);
+}
+
+std::string ReadBelow(const TempDir& dir, const std::string& relative) {
+    HANDLE file = CreateFileW(Below(dir, relative).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<none>";
+    const std::string bytes = ReadAll(file);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool ExistsBelow(const TempDir& dir, const std::string& relative) {
+    return GetFileAttributesW(Below(dir, relative).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The relative path with '\' between its names, as the program shows it.
+std::string Shown(std::string relative) {
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    return relative;
+}
+
+// Names in Cyrillic, Japanese and with an emoji, none of which the code page 1252 holds: the
+// program names each (its manifest gives it UTF-8 for the -A functions), both operations, and
+// shows them as they are on standard output and in its log.
+TEST_F(CliWin32Test, NamesInAnyScriptAreWalkedAndShownAsTheyAre) {
+    const std::vector<std::string> roots = {"wc/CVS/Root", "wc/Проект/CVS/Root",
+                                            "wc/日本/😀 emoji/CVS/Root"};
+    const std::vector<std::string> temporaries = {"wc/Проект/.#.файл.c.1.2", "wc/日本/.#.日本.1.1",
+                                                  "wc/日本/😀 emoji/.#.😀"};
+    for (const std::string& root : roots)
+        WriteBelow(dir, root, kOld + "\n");
+    for (const std::string& temporary : temporaries)
+        WriteBelow(dir, temporary, "x");
+    WriteBelow(dir, "wc/Проект/keep.c", "x");
+
+    Result run = RunProgram({"set-root", "--log", "set-root.log", kNew, "wc"}, dir.path());
+    EXPECT_EQ(run.status, 0u) << run.out << run.err;
+    std::vector<std::string> expected;
+    for (const std::string& root : roots)
+        expected.push_back("Modified: " + Shown(root));
+    std::sort(expected.begin(), expected.end());
+    for (const char* line : {"Finished.", "3 files processed", "0 files skipped", "0 errors"})
+        expected.emplace_back(line);
+    EXPECT_EQ(Report(run.out), expected) << run.out;
+    EXPECT_EQ(run.err, "");
+    for (const std::string& root : roots)
+        EXPECT_EQ(ReadBelow(dir, root), kNew) << root;
+    const std::string setRootLog = ReadFile(dir / "set-root.log");
+    EXPECT_NE(setRootLog.find("Examining folder:\twc\\日本\\😀 emoji\r\n"), std::string::npos)
+        << setRootLog;
+    EXPECT_NE(setRootLog.find("\tModified:\twc\\Проект\\CVS\\Root\r\n"), std::string::npos)
+        << setRootLog;
+
+    run = RunProgram({"clean", "--log", "clean.log", "wc"}, dir.path());
+    EXPECT_EQ(run.status, 0u) << run.out << run.err;
+    expected.clear();
+    for (const std::string& temporary : temporaries)
+        expected.push_back("Deleted: " + Shown(temporary));
+    std::sort(expected.begin(), expected.end());
+    for (const char* line : {"Finished.", "3 files deleted", "0 errors"})
+        expected.emplace_back(line);
+    EXPECT_EQ(Report(run.out), expected) << run.out;
+    for (const std::string& temporary : temporaries)
+        EXPECT_FALSE(ExistsBelow(dir, temporary)) << temporary;
+    EXPECT_TRUE(ExistsBelow(dir, "wc/Проект/keep.c"));
+    const std::string cleanLog = ReadFile(dir / "clean.log");
+    EXPECT_NE(cleanLog.find("\tDeleted:\twc\\Проект\\.#.файл.c.1.2\r\n"), std::string::npos)
+        << cleanLog;
+
+    // The folder named on the command line may hold them too.
+    run = RunProgram({"root", "wc/日本/😀 emoji"}, dir.path());
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(run.out, kNew + "\r\n");
+}
+
+// A tree 600 characters deep and more: the walk goes past MAX_PATH, both operations, and acts
+// on what lies there.
+TEST_F(CliWin32Test, BothOperationsGoPastMaxPath) {
+    std::string deep = "wc";
+    while (deep.size() < 600)
+        deep += "/" + std::string(48, char('a' + deep.size() % 26));
+    WriteBelow(dir, "wc/CVS/Root", kOld + "\n");
+    WriteBelow(dir, deep + "/CVS/Root", kOld + "\n");
+    WriteBelow(dir, deep + "/.#.deep.c.1.2", "x");
+    WriteBelow(dir, deep.substr(0, 300) + "/.#.half.c.1.1", "x");
+
+    Result run = RunProgram({"set-root", kNew, "wc"}, dir.path());
+    EXPECT_EQ(run.status, 0u) << run.out << run.err;
+    std::vector<std::string> expected = {"Modified: " + Shown("wc/CVS/Root"),
+                                         "Modified: " + Shown(deep + "/CVS/Root")};
+    std::sort(expected.begin(), expected.end());
+    for (const char* line : {"Finished.", "2 files processed", "0 files skipped", "0 errors"})
+        expected.emplace_back(line);
+    EXPECT_EQ(Report(run.out), expected) << run.out;
+    EXPECT_EQ(ReadBelow(dir, deep + "/CVS/Root"), kNew);
+
+    run = RunProgram({"clean", "wc"}, dir.path());
+    EXPECT_EQ(run.status, 0u) << run.out << run.err;
+    expected = {"Deleted: " + Shown(deep.substr(0, 300) + "/.#.half.c.1.1"),
+                "Deleted: " + Shown(deep + "/.#.deep.c.1.2")};
+    std::sort(expected.begin(), expected.end());
+    for (const char* line : {"Finished.", "2 files deleted", "0 errors"})
+        expected.emplace_back(line);
+    EXPECT_EQ(Report(run.out), expected) << run.out;
+    EXPECT_FALSE(ExistsBelow(dir, deep + "/.#.deep.c.1.2"));
+    EXPECT_TRUE(ExistsBelow(dir, deep + "/CVS/Root"));
+}
+
+// A new root longer than the wizard's edit takes (999 characters) is refused, never cut.
+TEST_F(CliWin32Test, ANewRootLongerThan999CharactersIsRefused) {
+    MakeWorkingCopy();
+    const std::string prefix = ":pserver:me@host.example.org:/";
+    const std::string longest = prefix + std::string(999 - prefix.size(), 'r');
+    const std::string tooLong = longest + "r";
+    Result run = RunProgram({"set-root", "-q", tooLong, "wc"}, dir.path());
+    EXPECT_EQ(run.status, 2u) << run.err;
+    EXPECT_EQ(run.err, "zendra-cvs: NEWROOT is longer than 999 characters\r\n");
+    EXPECT_EQ(ReadFile(dir / "wc/CVS/Root"), kOld + "\n");
+    run = RunProgram({"set-root", "-q", longest, "wc"}, dir.path());
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(ReadFile(dir / "wc/CVS/Root"), longest);
+}
+
+// The same tree walked by 1, 16 and 64 threads, both operations as dry runs: every thread count
+// tells the same lines (sorted, as folders are listed in the file system's order) and the same
+// counts, and changes nothing.
+TEST_F(CliWin32Test, ManyThreadsTellWhatOneTells) {
+    // A few hundred folders, four levels deep, a Root and a temporary file in many of them.
+    for (int a = 0; a < 6; ++a) {
+        for (int b = 0; b < 6; ++b) {
+            for (int c = 0; c < 8; ++c) {
+                const std::string folder = "wc/a" + std::to_string(a) + "/b" + std::to_string(b) +
+                                           "/c" + std::to_string(c);
+                WriteBelow(dir, folder + "/CVS/Root", (c % 3 == 0 ? kOther : kOld) + "\n");
+                if ((a + b + c) % 2 == 0) WriteBelow(dir, folder + "/d/.#.t.c.1.1", "x");
+                if (c == 0) {
+                    WriteBelow(dir,
+                               "wc/a" + std::to_string(a) + "/b" + std::to_string(b) + "/CVS/Root",
+                               kOld + "\n");
+                }
+            }
+        }
+    }
+    WriteBelow(dir, "wc/CVS/Root", kOld + "\n");
+    const std::string before = TreeState(dir / "wc");
+    for (const char* command : {"set-root", "clean"}) {
+        std::vector<std::string> arguments = {command, "-n", "-j", "1"};
+        if (std::string(command) == "set-root") arguments.push_back(kNew);
+        arguments.emplace_back("wc");
+        const Result one = RunProgram(arguments, dir.path());
+        ASSERT_EQ(one.status, 0u) << one.err;
+        const std::vector<std::string> report = Report(one.out);
+        ASSERT_GT(report.size(), 100u) << one.out;
+        for (const char* jobs : {"16", "64"}) {
+            SCOPED_TRACE(std::string(command) + " -j " + jobs);
+            arguments[3] = jobs;
+            const Result many = RunProgram(arguments, dir.path());
+            EXPECT_EQ(many.status, 0u) << many.err;
+            EXPECT_EQ(many.err, one.err);
+            EXPECT_EQ(Report(many.out), report);
+        }
+    }
+    EXPECT_EQ(TreeState(dir / "wc"), before);
 }
 
 TEST_F(CliWin32Test, UsageErrorsExitWithTwo) {

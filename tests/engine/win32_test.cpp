@@ -435,8 +435,9 @@ TEST_F(Win32Test, ARewriteKeepsTheAccessListOfTheRoot) {
 }
 
 TEST_F(Win32Test, ARootTooDeepForATemporaryFileBesideItIsWrittenInPlace) {
-    // Its path leaves no room within MAX_PATH for ".#.Root.XXXXXX" in its folder. (CreateDirectoryA
-    // makes no folder so deep: the wide function does.)
+    // Its path leaves no room within MAX_PATH for ".#.Root.XXXXXX" in its folder, the longest
+    // name the register of temporary files holds. (CreateDirectoryA makes no folder so deep: the
+    // wide function does.)
     const std::string cvs =
         top + "\\" +
         std::string(kMaxPathBytes - top.size() - std::string("\\\\CVS\\Root").size(), 'f') +
@@ -549,18 +550,28 @@ TEST_F(Win32Test, NamesThatAPathCannotNameAreErrorsAndNoOtherEntryIsTouched) {
     EXPECT_TRUE(ExistsLiteral(Literal(top) + L"\\d\u0101\\.#.inside"));
 }
 
-TEST_F(Win32Test, AFolderBeyondMaxPathIsAnError) {
+TEST_F(Win32Test, AWalkGoesOnPastMaxPath) {
     const std::string deep = top + "\\" + std::string(kMaxPathBytes - top.size() - 10, 'd');
     ASSERT_TRUE(CreateDirectoryW(Literal(deep).c_str(), nullptr));
-    const std::wstring beyond = Literal(deep) + L"\\beyond-max-path";
-    ASSERT_TRUE(CreateDirectoryW(beyond.c_str(), nullptr));
-    WriteLiteral(beyond + L"\\.#.t", "x");
+    const std::string beyond = deep + "\\beyond-max-path";
+    ASSERT_TRUE(CreateDirectoryW(Literal(beyond).c_str(), nullptr));
+    WriteLiteral(Literal(beyond + "\\.#.t"), "x");
+    WriteLiteral(Literal(beyond + "\\.#.read-only"), "x");
+    ASSERT_TRUE(
+        SetFileAttributesW(Literal(beyond + "\\.#.read-only").c_str(), FILE_ATTRIBUTE_READONLY));
 
     core.Run(Operation::kCleanTemporaries, top);
 
-    EXPECT_EQ(core.log, Folder(top) + Folder(deep) + Folder(deep + "\\beyond-max-path") +
-                            Verdict("Error", deep + "\\beyond-max-path"));
-    EXPECT_TRUE(ExistsLiteral(beyond + L"\\.#.t"));
+    const std::string lines[] = {Folder(top), Folder(deep), Folder(beyond),
+                                 Verdict("Deleted", beyond + "\\.#.t"),
+                                 Verdict("Error", beyond + "\\.#.read-only")};
+    for (const std::string& line : lines)
+        EXPECT_NE(core.log.find(line), std::string::npos) << line << "\n" << core.log;
+    EXPECT_EQ(core.counts.done, 1);
+    EXPECT_EQ(core.counts.errors, 1);
+    EXPECT_FALSE(ExistsLiteral(Literal(beyond + "\\.#.t")));
+    EXPECT_TRUE(ExistsLiteral(Literal(beyond + "\\.#.read-only")));
+    SetFileAttributesW(Literal(beyond + "\\.#.read-only").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // ---------------------------------------------------------------------------------------------

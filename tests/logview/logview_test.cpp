@@ -187,6 +187,38 @@ TEST_F(ShownLog, CtrlAAndCtrlCCopyLinesJoinedWithNewline) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("wo\nth"));
 }
 
+TEST_F(ShownLog, ShiftWithTheArrowsAndPagesSelectsWholeLines) {
+    view.appendText("one\r\ntwo\nthree");
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("one\n"));
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);  // past the last line: stays
+    EXPECT_EQ(view.selectedText(), QStringLiteral("one\ntwo\nthree"));
+    QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("one\ntwo\n"));
+    QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_FALSE(view.hasSelection());
+
+    // From a line clicked, a page at a time, the view following the moving end.
+    view.clearSelection();
+    appendLines(1000);
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    const auto page = static_cast<size_t>(vbar()->pageStep());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, pointAt(1, 0));
+    QTest::keyClick(&view, Qt::Key_PageDown, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_PageDown, Qt::ShiftModifier);
+    const QString selected = view.selectedText();
+    EXPECT_EQ(static_cast<size_t>(selected.count(QLatin1Char('\n'))), 2 * page)
+        << selected.left(200).toStdString();
+    EXPECT_TRUE(selected.endsWith(QLatin1Char('\n')));
+    EXPECT_GT(vbar()->value(), 0);
+    EXPECT_LE(static_cast<size_t>(vbar()->value()), 1 + 2 * page);
+    EXPECT_GT(static_cast<size_t>(vbar()->value() + vbar()->pageStep()), 1 + 2 * page);
+}
+
 TEST_F(ShownLog, ContextMenuOffersCopyAndSelectAll) {
     view.appendText("first\r\nsecond\r\n");
     // Runs inside the menu's event loop: records the actions, triggers one, closes the menu.

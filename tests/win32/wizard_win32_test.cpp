@@ -168,6 +168,70 @@ private:
     HWND dialog_ = nullptr;
 };
 
+std::wstring WideOf(const std::string& text, UINT codePage) {
+    const int size =
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(std::max(size, 0)), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Utf8Of(const std::wstring& wide) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                        nullptr, nullptr);
+    return text;
+}
+
+// The window's whole text in UTF-8, through the wide messages: whatever the code pages of this
+// process and of the window's.
+std::string Utf8TextOf(HWND window) {
+    const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(size_t(std::max<LRESULT>(length, 0)) + 1, L'\0');
+    const LRESULT got = SendMessageW(window, WM_GETTEXT, WPARAM(text.size()),
+                                     reinterpret_cast<LPARAM>(text.data()));
+    text.resize(size_t(got > 0 ? got : 0));
+    return Utf8Of(text);
+}
+
+void SetUtf8Text(HWND window, const std::string& text) {
+    const std::wstring wide = WideOf(text, CP_UTF8);
+    SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+// The path in UTF-8 below the folder top (in this process's code page), in the wide functions'
+// long form.
+std::wstring Below(const std::string& top, const std::string& relative) {
+    std::string path = relative;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return L"\\\\?\\" + WideOf(top, CP_ACP) + L"\\" + WideOf(path, CP_UTF8);
+}
+
+void WriteBelow(const std::string& top, const std::string& relative, const std::string& bytes) {
+    for (size_t at = relative.find('/'); at != std::string::npos; at = relative.find('/', at + 1))
+        CreateDirectoryW(Below(top, relative.substr(0, at)).c_str(), nullptr);
+    HANDLE file = CreateFileW(Below(top, relative).c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << relative << ": " << GetLastError();
+    DWORD put = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+    CloseHandle(file);
+}
+
+std::string ReadBelow(const std::string& top, const std::string& relative) {
+    HANDLE file = CreateFileW(Below(top, relative).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<none>";
+    std::string bytes(4096, '\0');
+    DWORD got = 0;
+    ::ReadFile(file, bytes.data(), DWORD(bytes.size()), &got, nullptr);
+    CloseHandle(file);
+    bytes.resize(got);
+    return bytes;
+}
+
 INT_PTR CALLBACK Inert(HWND, UINT, WPARAM, LPARAM) {
     return FALSE;
 }
@@ -273,7 +337,8 @@ TEST(WizardResources, TemplateIconPictureStringAndVersionRecord) {
 // The window and the three pages, read back from the running program, with a refused new root
 // and a whole change of root over several Roots and an absolute Repository; the template's buttons
 // where the dialog's own units put them, as this process's MapDialogRect gives them for the same
-// template (Wine's stand-in for MS Sans Serif gives 6 x 12 pixels: 480 x 300, not Windows' 325).
+// template, moved with the window's edges where it grew to hold the pages' 480 x 325 pixels
+// (Wine's stand-in for MS Sans Serif may give 6 x 12 pixels: 480 x 300, not Windows' 325).
 TEST_F(WizardWindow, GeometryIdsClassesAndStylesOfEveryPageAndAWholeChangeOfRoot) {
     TempDir tree;
     const std::string old = ":pserver:old@cvs.example.org:/cvs";
@@ -304,16 +369,22 @@ TEST_F(WizardWindow, GeometryIdsClassesAndStylesOfEveryPageAndAWholeChangeOfRoot
                                             nullptr, Inert, 0);
     ASSERT_NE(units, nullptr);
     // Position and size are mapped apart, as the dialog manager places a template's control.
+    const RECT size = [&] {
+        RECT r = {0, 0, 320, 200};
+        MapDialogRect(units, &r);
+        return r;
+    }();
+    const LONG grownX = std::max<LONG>(0, 480 - size.right);
+    const LONG grownY = std::max<LONG>(0, 325 - size.bottom);
     auto mapped = [&](int x, int y, int w, int h) {
         RECT r = {x, y, w, h};
         MapDialogRect(units, &r);
-        return Rect(r.left, r.top, r.right, r.bottom);
+        return Rect(r.left + grownX, r.top + grownY, r.right, r.bottom);
     };
     RECT client = {};
     GetClientRect(dialog, &client);
-    const RECT size = mapped(0, 0, 320, 200);
-    EXPECT_EQ(client.right, size.right);
-    EXPECT_EQ(client.bottom, size.bottom);
+    EXPECT_EQ(client.right, size.right + grownX);
+    EXPECT_EQ(client.bottom, size.bottom + grownY);
     std::printf("client area %ld x %ld\n", client.right, client.bottom);
     std::map<int, Control> controls = ControlsOf(dialog);
     ExpectControl(controls, 1006, "Button", 0x58010000, mapped(138, 179, 50, 14));  // disabled
@@ -375,7 +446,8 @@ TEST_F(WizardWindow, GeometryIdsClassesAndStylesOfEveryPageAndAWholeChangeOfRoot
     controls = ControlsOf(dialog);
     ExpectControl(controls, 3007, "ListBox",
                   WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP |
-                      LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
+                      LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY |
+                      LBS_EXTENDEDSEL,
                   Rect(0, 79, 480, 200));
     EXPECT_EQ(controls.size(), 4u);
     EXPECT_FALSE(IsWindowEnabled(wizard.Item(1007)));
@@ -473,17 +545,21 @@ HTREEITEM AwaitItem(HWND tree, UINT message, WPARAM wParam, LPARAM lParam = 0,
     }
 }
 
-// Browse opens the system's folder picker at the folder typed; the subfolder chosen in its tree
-// and OK put that subfolder's path in the folder's edit. The picker is driven through its tree
-// view's messages from this process.
-TEST_F(WizardWindow, BrowsePicksTheFolderChosenInThePicker) {
+// Opens the picker from the wizard with the folder typed, chooses its only subfolder and presses
+// OK.
+void PickInThePicker(bool slashes) {
     TempDir tree;
     MakeDirs(tree / "only-child");
+    std::string folder = tree.path();
+    if (slashes) {
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+        folder += "/";
+    }
 
     Wizard wizard;
     HWND dialog = wizard.dialog();
     ASSERT_NE(dialog, nullptr);
-    wizard.SetText(3002, tree.path());
+    wizard.SetText(3002, folder);
     // Under Wine the picker now and then opens without the folder typed selected (its tree lacks
     // the item); it is then cancelled and opened again, a few times at most, and each such opening
     // is told.
@@ -519,6 +595,17 @@ TEST_F(WizardWindow, BrowsePicksTheFolderChosenInThePicker) {
 
     PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(wizard.Ended());
+}
+
+// Browse opens the system's folder picker at the folder typed, also one typed with '/' and a
+// trailing separator, as "Next >>" takes it; the subfolder chosen in its tree and OK put that
+// subfolder's path in the folder's edit. The picker is driven through its tree view's messages
+// from this process.
+TEST_F(WizardWindow, BrowsePicksTheFolderChosenInThePicker) {
+    for (const bool slashes : {false, true}) {
+        SCOPED_TRACE(slashes ? "typed with '/'" : "typed with '\\'");
+        PickInThePicker(slashes);
+    }
 }
 
 // Stop, pressed while a cleanup of many folders goes on (its click queued right behind the one
@@ -613,6 +700,225 @@ TEST_F(WizardWindow, AWrongCommandLineIsRefusedAndHelpAndVersionAreTold) {
         ASSERT_TRUE(wizard.Ended());
         EXPECT_EQ(wizard.ExitCode(), c.status);
     }
+}
+
+// A working copy whose folders and files are named in Cyrillic, Japanese and with an emoji,
+// none of which the code page 1252 holds: the folder typed (as Unicode text, which the wizard
+// takes in UTF-8) is taken, its root shown, every Root below rewritten and every temporary file
+// deleted, and the log shows the names as they are.
+TEST_F(WizardWindow, NamesInAnyScriptAreTakenWalkedAndShown) {
+    TempDir tree;
+    const std::string old = ":pserver:old@cvs.example.org:/cvs";
+    const std::string fresh = ":pserver:new@cvs.example.org:/cvs";
+    const std::string top = "Проект";
+    for (const std::string root :
+         {"Проект/CVS/Root", "Проект/日本/CVS/Root", "Проект/日本/😀 emoji/CVS/Root"})
+        WriteBelow(tree.path(), root, old + "\n");
+    WriteBelow(tree.path(), "Проект/日本/.#.файл.c.1.2", "x");
+    WriteBelow(tree.path(), "Проект/日本/😀 emoji/.#.😀", "x");
+    const std::string folder = tree.path() + "\\" + top;
+
+    Wizard wizard;
+    HWND dialog = wizard.dialog();
+    ASSERT_NE(dialog, nullptr);
+    SetUtf8Text(wizard.Item(3002), folder);
+    EXPECT_EQ(Utf8TextOf(wizard.Item(3002)), folder);
+    PressButton(dialog, 1007);
+    ASSERT_TRUE(WaitForFocus(dialog, wizard.Await(3006)))
+        << MessageBoxText(WaitForDialog("", wizard.processId(), dialog, 500));
+    EXPECT_EQ(Utf8TextOf(wizard.Item(3004)), old);
+    SetUtf8Text(wizard.Item(3006), fresh);
+    PressButton(dialog, 1007);
+    HWND log = wizard.Await(3007);
+    ASSERT_NE(log, nullptr);
+    const DWORD start = GetTickCount();
+    while (Utf8TextOf(log).find("Finished.") == std::string::npos && GetTickCount() - start < 60000)
+        Sleep(20);
+    std::string text = Utf8TextOf(log);
+    for (const std::string& line : {"Examining folder:\t" + folder + "\\日本\\😀 emoji\r\n",
+                                    "\tModified:\t" + folder + "\\日本\\CVS\\Root\r\n",
+                                    std::string("\t3 files processed\r\n")})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(ReadBelow(tree.path(), "Проект/日本/😀 emoji/CVS/Root"), fresh);
+
+    // Back to the first page: the cleanup on the same folder.
+    ASSERT_TRUE(WaitUntilGone(wizard.Item(1009)));
+    PressButton(dialog, 1006);
+    ASSERT_TRUE(WaitForFocus(dialog, wizard.Await(3011)));
+    PressButton(dialog, 1006);
+    ASSERT_NE(wizard.Await(3014), nullptr);
+    EXPECT_EQ(Utf8TextOf(wizard.Item(3014)), folder);
+    SendMessageA(wizard.Item(1004), CB_SETCURSEL, 1, 0);
+    PressButton(dialog, 1007);
+    log = wizard.Await(3015);
+    ASSERT_NE(log, nullptr);
+    while (Utf8TextOf(log).find("Finished.") == std::string::npos && GetTickCount() - start < 60000)
+        Sleep(20);
+    text = Utf8TextOf(log);
+    for (const std::string& line : {"\tDeleted:\t" + folder + "\\日本\\.#.файл.c.1.2\r\n",
+                                    "\tDeleted:\t" + folder + "\\日本\\😀 emoji\\.#.😀\r\n",
+                                    std::string("\t2 files deleted\r\n")})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    PressButton(dialog, IDCANCEL);
+    EXPECT_TRUE(wizard.Ended());
+}
+
+// The keyboard's choice of operation on the closed list (Down, Up: key events sent to the list,
+// which has the focus) shows that operation's description at once, as the mouse's does.
+TEST_F(WizardWindow, TheDescriptionFollowsTheOperationChosenByKeys) {
+    Wizard wizard;
+    HWND dialog = wizard.dialog();
+    ASSERT_NE(dialog, nullptr);
+    HWND list = wizard.Item(1004);
+    ASSERT_TRUE(WaitForFocus(dialog, list));
+    const std::string change = "    This operation allows to change server bindings";
+    EXPECT_EQ(TextOf(wizard.Item(3000)).rfind(change, 0), 0u);
+    const auto waitDescription = [&](bool cleanup) {
+        const DWORD start = GetTickCount();
+        while ((TextOf(wizard.Item(3000)).rfind(change, 0) == 0) == cleanup &&
+               GetTickCount() - start < 5000)
+            Sleep(20);
+        return TextOf(wizard.Item(3000));
+    };
+    PostMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(list, WM_KEYUP, VK_DOWN, 0xC0000001);
+    const std::string cleanup = waitDescription(true);
+    EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(cleanup.rfind(change, 0), std::string::npos) << cleanup;
+    EXPECT_FALSE(cleanup.empty());
+    PostMessageA(list, WM_KEYDOWN, VK_UP, 0);
+    PostMessageA(list, WM_KEYUP, VK_UP, 0xC0000001);
+    EXPECT_EQ(waitDescription(false).rfind(change, 0), 0u);
+    EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 0);
+    PressButton(dialog, IDCANCEL);
+    EXPECT_TRUE(wizard.Ended());
+}
+
+// The new root's edit takes 999 characters, the most a root may have, as the Linux wizard's.
+TEST_F(WizardWindow, TheNewRootTakesNoMoreThan999Characters) {
+    TempDir tree;
+    WriteFile(tree / "CVS/Root", ":local:/cvs\n");
+    Wizard wizard;
+    HWND dialog = wizard.dialog();
+    ASSERT_NE(dialog, nullptr);
+    wizard.SetText(3002, tree.path());
+    PressButton(dialog, 1007);
+    HWND edit = wizard.Await(3006);
+    ASSERT_TRUE(WaitForFocus(dialog, edit));
+    EXPECT_EQ(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0), 999);
+    // Typed: the characters past the limit are not taken.
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    const std::string typed(1201, 'r');
+    SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(typed.c_str()));
+    EXPECT_EQ(TextOf(edit).size(), 999u);
+    PressButton(dialog, IDCANCEL);
+    EXPECT_TRUE(wizard.Ended());
+}
+
+// Every control of every page inside the client area and clear of every other (labels, whose
+// boxes are taller than their text, aside), the Stop button's page included, under the dialog
+// font of this Wine prefix and under a smaller one (72 dots per inch: a client area of the
+// template's well below the pages' 480 x 325).
+class WizardLayout : public WizardWindow {
+protected:
+    // The prefix's dots per inch for the programs started from now on (Wine keeps them in
+    // HKEY_CURRENT_CONFIG\Software\Fonts); 0: as they were before the test.
+    void SetLogPixels(DWORD dpi) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_CONFIG, "Software\\Fonts", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        if (!m_saved) {
+            DWORD size = sizeof m_was;
+            m_had = RegQueryValueExA(key, "LogPixels", nullptr, nullptr,
+                                     reinterpret_cast<BYTE*>(&m_was), &size) == ERROR_SUCCESS;
+            m_saved = true;
+        }
+        if (dpi == 0 && !m_had) {
+            RegDeleteValueA(key, "LogPixels");
+        } else {
+            const DWORD value = dpi == 0 ? m_was : dpi;
+            RegSetValueExA(key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                           sizeof value);
+        }
+        RegCloseKey(key);
+    }
+    void TearDown() override {
+        if (m_saved) SetLogPixels(0);
+    }
+
+    // What overlaps or leaves the client area on the page on show.
+    static std::string Faults(HWND dialog, const std::string& page) {
+        RECT client = {};
+        GetClientRect(dialog, &client);
+        std::string faults;
+        std::vector<std::pair<int, Control>> solid;
+        for (const auto& [id, control] : ControlsOf(dialog)) {
+            if (!(control.style & WS_VISIBLE)) continue;
+            const RECT& r = control.rect;
+            if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom)
+                faults += page + ": " + std::to_string(id) + " leaves the client area\n";
+            if (lstrcmpiA(control.className.c_str(), "Static") != 0)
+                solid.emplace_back(id, control);
+        }
+        for (size_t i = 0; i < solid.size(); ++i) {
+            for (size_t j = i + 1; j < solid.size(); ++j) {
+                RECT both = {};
+                if (IntersectRect(&both, &solid[i].second.rect, &solid[j].second.rect)) {
+                    faults += page + ": " + std::to_string(solid[i].first) + " overlaps " +
+                              std::to_string(solid[j].first) + "\n";
+                }
+            }
+        }
+        return faults;
+    }
+
+    void CheckEveryPage(DWORD dpi) {
+        SCOPED_TRACE("LogPixels " + std::to_string(dpi));
+        SetLogPixels(dpi);
+        TempDir tree;
+        WriteFile(tree / "CVS/Root", ":local:/cvs\n");
+        for (int i = 0; i < 1500; ++i)
+            WriteFile(tree / ("d" + std::to_string(i) + "/.#.t"), "");
+        Wizard wizard;
+        HWND dialog = wizard.dialog();
+        ASSERT_NE(dialog, nullptr);
+        RECT client = {};
+        GetClientRect(dialog, &client);
+        std::printf("LogPixels %lu: client area %ld x %ld\n", dpi, client.right, client.bottom);
+        EXPECT_GE(client.right, 480);
+        EXPECT_GE(client.bottom, 325);
+        EXPECT_EQ(Faults(dialog, "Operation"), "");
+        wizard.SetText(3002, tree.path());
+        PressButton(dialog, 1007);
+        ASSERT_TRUE(WaitForFocus(dialog, wizard.Await(3006)));
+        EXPECT_EQ(Faults(dialog, "Root"), "");
+        PressButton(dialog, 1006);
+        ASSERT_NE(wizard.Await(3009), nullptr);
+        SendMessageA(wizard.Item(1004), CB_SETCURSEL, 1, 0);
+        PressButton(dialog, 1007);
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1009, BN_CLICKED), 0);
+        HWND question = WaitForDialog("request", wizard.processId(), dialog);
+        ASSERT_NE(question, nullptr);
+        ASSERT_NE(wizard.Item(1009), nullptr);
+        EXPECT_EQ(Faults(dialog, "Run"), "");
+        // The Stop button level with the template's buttons.
+        EXPECT_EQ(ControlsOf(dialog)[1009].rect.top, ControlsOf(dialog)[1006].rect.top);
+        PressButton(question, IDYES);
+        ASSERT_TRUE(WaitUntilGone(wizard.Await(1009)));
+        PressButton(dialog, IDCANCEL);
+        EXPECT_TRUE(wizard.Ended());
+    }
+
+private:
+    bool m_saved = false;  // the value as it was, read
+    bool m_had = false;
+    DWORD m_was = 0;
+};
+
+TEST_F(WizardLayout, NoControlOverlapsAnotherOrLeavesTheWindowAtTwoDialogFonts) {
+    CheckEveryPage(96);
+    CheckEveryPage(72);
 }
 
 }  // namespace

@@ -31,19 +31,60 @@ constexpr DWORD kEditStyle =
 constexpr DWORD kReadOnlyEditStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOVSCROLL |
                                      ES_AUTOHSCROLL | ES_READONLY;                  // 0x508008C0
 constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;  // 0x50010000
-// The log: rows drawn from the LogText, the list box keeping only their number.
+// The log: rows drawn from the LogText, the list box keeping only their number; rows are selected
+// as in any list of several (Shift with the arrows or a click, Ctrl with a click).
 constexpr DWORD kLogStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL |
                             WS_TABSTOP | LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT |
-                            LBS_NOTIFY;
+                            LBS_NOTIFY | LBS_EXTENDEDSEL;
+// The log's context menu.
+constexpr UINT kCopyCommand = 1;
+constexpr UINT kSelectAllCommand = 2;
 
 // The header band's height, and the bottom band's.
 constexpr int kHeaderHeight = 80;
 constexpr int kBottomHeight = 45;
+// The client area the pages' pixel rectangles are laid out for.
+constexpr int kPagesWidth = 480;
+constexpr int kPagesHeight = 325;
+// The most the new root's edit takes, as the Linux wizard's.
+constexpr int kMaxNewRootChars = 999;
 
 HFONT MakeFont(int height, int weight) {
     return CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
+}
+
+// A control's rectangle in its dialog's client area.
+RECT ClientRectOf(HWND dialog, HWND control) {
+    RECT r = {};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// Puts text on the clipboard for the window owner, as Unicode text (from which the system gives
+// CF_TEXT in the reader's code page).
+void PutOnClipboard(HWND owner, std::string_view text) {
+    const int wide = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+    if (wide < 0 || (wide == 0 && !text.empty())) return;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (size_t(wide) + 1) * sizeof(wchar_t));
+    if (memory == nullptr) return;
+    auto* buffer = static_cast<wchar_t*>(GlobalLock(memory));
+    if (buffer == nullptr) {
+        GlobalFree(memory);
+        return;
+    }
+    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), buffer, wide);
+    buffer[wide] = L'\0';
+    GlobalUnlock(memory);
+    if (!OpenClipboard(owner)) {
+        GlobalFree(memory);
+        return;
+    }
+    EmptyClipboard();
+    if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
+    CloseClipboard();
 }
 
 int CALLBACK PickerStarted(HWND picker, UINT message, LPARAM, LPARAM start) {
@@ -134,9 +175,79 @@ LRESULT CALLBACK CToolsDlg::LogProc(HWND window, UINT message, WPARAM wparam, LP
             buffer[length] = '\0';
             return LRESULT(length);
         }
+        case WM_KEYDOWN: {
+            // Ctrl+A selects every row; Ctrl+C and Ctrl+Insert copy the rows selected.
+            const bool control = GetKeyState(VK_CONTROL) < 0;
+            const bool otherShift = GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0;
+            if (control && !otherShift && wparam == 'A') {
+                self->SelectAllLog();
+                return 0;
+            }
+            if (control && !otherShift && (wparam == 'C' || wparam == VK_INSERT)) {
+                self->CopyLog();
+                return 0;
+            }
+            break;
+        }
+        case WM_CHAR:
+            // The characters those keys make: no row is looked for by them.
+            if (wparam == 1 || wparam == 3) return 0;
+            break;
+        case WM_CONTEXTMENU:
+            self->ShowLogMenu(lparam);
+            return 0;
         default:
-            return CallWindowProcA(self->m_listBoxProc, window, message, wparam, lparam);
+            break;
     }
+    return CallWindowProcA(self->m_listBoxProc, window, message, wparam, lparam);
+}
+
+void CToolsDlg::SelectAllLog() {
+    if (m_pLog == nullptr) return;
+    ShowLogRows();  // every line there is, the last of a burst included
+    const LRESULT rows = SendMessageA(m_pLog, LB_GETCOUNT, 0, 0);
+    if (rows > 0) SendMessageA(m_pLog, LB_SETSEL, TRUE, -1);
+}
+
+void CToolsDlg::CopyLog() {
+    if (m_pLog == nullptr) return;
+    const LRESULT count = SendMessageA(m_pLog, LB_GETSELCOUNT, 0, 0);
+    if (count <= 0) return;
+    std::vector<int> rows(static_cast<size_t>(count));
+    const LRESULT got =
+        SendMessageA(m_pLog, LB_GETSELITEMS, WPARAM(count), reinterpret_cast<LPARAM>(rows.data()));
+    rows.resize(size_t(std::max<LRESULT>(got, 0)));
+    std::sort(rows.begin(), rows.end());
+    // Each row a line ending in CR LF, as Windows' text has it.
+    std::string text;
+    for (const int row : rows) {
+        if (row < 0 || size_t(row) >= m_log->lineCount()) continue;
+        std::string_view line = m_log->line(size_t(row));
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        text.append(line);
+        text += "\r\n";
+    }
+    PutOnClipboard(m_hWnd, text);
+}
+
+void CToolsDlg::ShowLogMenu(LPARAM at) {
+    POINT point = {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    if (at == LPARAM(-1)) {  // from the keyboard (Shift+F10, the menu key): at the pane's corner
+        RECT r = {};
+        GetWindowRect(m_pLog, &r);
+        point = {r.left + 4, r.top + 4};
+    }
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) return;
+    const bool selected = SendMessageA(m_pLog, LB_GETSELCOUNT, 0, 0) > 0;
+    AppendMenuA(menu, MF_STRING | (selected ? 0 : MF_GRAYED), kCopyCommand, "&Copy\tCtrl+C");
+    AppendMenuA(menu, MF_STRING | (m_log->text().empty() ? MF_GRAYED : 0), kSelectAllCommand,
+                "Select &All\tCtrl+A");
+    const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                                            point.x, point.y, 0, m_hWnd, nullptr));
+    DestroyMenu(menu);
+    if (chosen == kCopyCommand) CopyLog();
+    if (chosen == kSelectAllCommand) SelectAllLog();
 }
 
 BOOL CToolsDlg::OnInitDialog() {
@@ -157,6 +268,7 @@ BOOL CToolsDlg::OnInitDialog() {
         SelectObject(dc, old);
         ReleaseDC(m_hWnd, dc);
     }
+    FitPages();
     // The window opens centred on the screen's work area.
     RECT window = {}, work = {};
     GetWindowRect(m_hWnd, &window);
@@ -167,6 +279,27 @@ BOOL CToolsDlg::OnInitDialog() {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_core->ShowStep();
     return FALSE;  // the page has given the focus to its first control
+}
+
+void CToolsDlg::FitPages() {
+    // The template's size follows the dialog font, the pages' rectangles do not: where the font
+    // makes the client area smaller than the pages', the window grows to hold them, and the
+    // template's buttons move with its right and bottom edges.
+    RECT client = {};
+    GetClientRect(m_hWnd, &client);
+    const int dx = std::max(0, kPagesWidth - int(client.right));
+    const int dy = std::max(0, kPagesHeight - int(client.bottom));
+    if (dx == 0 && dy == 0) return;
+    RECT window = {};
+    GetWindowRect(m_hWnd, &window);
+    SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left + dx,
+                 window.bottom - window.top + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const int id : {IDC_BACK, IDC_NEXT, IDC_EXIT}) {
+        HWND button = GetDlgItem(m_hWnd, id);
+        const RECT r = ClientRectOf(m_hWnd, button);
+        SetWindowPos(button, nullptr, r.left + dx, r.top + dy, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void CToolsDlg::OnPaint() {
@@ -223,7 +356,9 @@ void CToolsDlg::OnCommand(int id, int code) {
             }
             return;
         case IDC_OPERATION:
-            if (code == CBN_CLOSEUP) {
+            // The description follows the selection, the keyboard's (the arrows on the closed
+            // list) as the mouse's.
+            if (code == CBN_CLOSEUP || code == CBN_SELCHANGE) {
                 m_core->OnOperationCloseUp(
                     int(SendMessageA(m_pOperationCombo, CB_GETCURSEL, 0, 0)));
             }
@@ -321,6 +456,10 @@ void CToolsDlg::ShowPage(const PageValues& values) {
                                         135, 180, 20);
             m_pInputEdit = MakeControl("EDIT", NextDynamicId(), values.newRoot.c_str(), kEditStyle,
                                        105, 130, 360, 20);
+            // No more than a root may hold; one read longer from the file is shown whole.
+            SendMessageA(
+                m_pInputEdit, EM_LIMITTEXT,
+                WPARAM(std::max<int>(kMaxNewRootChars, GetWindowTextLengthA(m_pInputEdit))), 0);
             m_pageControls = {currentLabel, current, m_pInputEdit, newLabel};
             FocusControl(m_pInputEdit);  // its text selected, as the dialog manager does
             break;
@@ -342,7 +481,11 @@ void CToolsDlg::SetButtons(const ButtonStates& states) {
     EnableWindow(GetDlgItem(m_hWnd, IDC_NEXT), states.next);
     EnableWindow(GetDlgItem(m_hWnd, IDC_EXIT), states.exit);
     if (states.stop && m_pStopButton == nullptr) {
-        m_pStopButton = MakeControl("BUTTON", IDC_STOP, "Stop", kButtonStyle, 10, 291, 70, 23);
+        // At the left end of the bottom row, level with the template's buttons (y 291 at the
+        // pages' own size).
+        const RECT back = ClientRectOf(m_hWnd, GetDlgItem(m_hWnd, IDC_BACK));
+        m_pStopButton =
+            MakeControl("BUTTON", IDC_STOP, "Stop", kButtonStyle, 10, int(back.top), 70, 23);
     } else if (!states.stop && m_pStopButton != nullptr) {
         HWND stop = std::exchange(m_pStopButton, nullptr);
         if (GetFocus() == stop) FocusControl(m_pageControls.empty() ? nullptr : m_pageControls[0]);
@@ -373,11 +516,16 @@ void CToolsDlg::TellError(const std::string& text, const std::string& caption) {
 
 std::optional<std::string> CToolsDlg::PickFolder(const std::string& title,
                                                  const std::string& start) {
+    // The folder as "Next >>" takes it (the core has put the home folder for a leading "~"):
+    // '/' is a separator, and the picker selects only a full path with '\\' between its names.
     std::string from = start;
-    if (!from.empty() && from[0] == '~') {
-        char home[MAX_PATH] = {};
-        if (SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, home) == S_OK)
-            from = home + from.substr(1);
+    std::replace(from.begin(), from.end(), '/', '\\');
+    if (!from.empty()) {
+        char full[MAX_PATH] = {};
+        const DWORD length = GetFullPathNameA(from.c_str(), MAX_PATH, full, nullptr);
+        if (length > 0 && length < MAX_PATH) from = full;
+        while (from.size() > 3 && from.back() == '\\')
+            from.pop_back();
     }
     const DWORD attributes = GetFileAttributesA(from.c_str());
     const bool folder =

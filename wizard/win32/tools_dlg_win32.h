@@ -64,9 +64,18 @@ private:
     INT_PTR Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
     BOOL OnInitDialog();
+    // Grows the window where its client area is smaller than the pages' (the dialog font's
+    // doing), moving the template's buttons with its edges.
+    void FitPages();
     void OnPaint();
     void OnCommand(int id, int code);
     void OnDrawLogLine(const DRAWITEMSTRUCT& item);
+    // The log's rows selected all; the rows selected put on the clipboard, a line each ending in
+    // CR LF; the log's context menu ("Copy", "Select All") at the point at (screen coordinates,
+    // or -1 from the keyboard).
+    void SelectAllLog();
+    void CopyLog();
+    void ShowLogMenu(LPARAM at);
     void RunPosted();
 
     // Makes a page control as a visible child with the text font, and keeps it in the page list.
