@@ -4,7 +4,8 @@
 # file; the programs and libraries, already stripped (CPACK_STRIP_FILES), lose the compiler's
 # notes as well.
 file(GLOB_RECURSE objects LIST_DIRECTORIES false
-    "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*" "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.so")
+    "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*" "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/libexec/*"
+    "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.so")
 foreach(object IN LISTS objects)
     execute_process(COMMAND strip --remove-section=.comment --remove-section=.note ${object}
         COMMAND_ERROR_IS_FATAL ANY)
