@@ -101,21 +101,79 @@ std::string Quoted(std::string_view text) {
     return quoted + "'";
 }
 
+// The fixed part of the bash completion: the words bash hands it, joined again.
+constexpr const char* kBashHead =
+    R"bash(# bash completion for zendra-cvs, made from its option table by
+# zendra-cvs --print-completion bash
+#
+# A root holds colons and often an at sign (:pserver:me@host:/cvs), at which bash splits the
+# words it hands a completion (COMP_WORDBREAKS). The words are joined again where no blank parts
+# them, by bash-completion's _init_completion -n :@ where bash-completion is loaded, by
+# _zendra_cvs_words otherwise; what is offered for such a word then loses what bash keeps of it
+# before its last colon or at sign (_zendra_cvs_trim).
+
+# words, cword, cur and prev from COMP_WORDS, COMP_LINE and COMP_POINT, up to the word of the
+# cursor: a word of colons and at signs alone is joined to the words beside it that no blank
+# parts from it.
+_zendra_cvs_words() {
+    local breaks=${COMP_WORDBREAKS//[^:@]/} line=${COMP_LINE:0:COMP_POINT}
+    local word rest i lone glued=0
+    words=()
+    for ((i = 0; i <= COMP_CWORD && i < ${#COMP_WORDS[@]}; i++)); do
+        word=${COMP_WORDS[i]}
+        rest=${line#"${line%%[![:space:]]*}"}
+        lone=0
+        if [[ -n $breaks && -n $word && $word != *[!$breaks]* ]]; then lone=1; fi
+        if ((i > 1 && (lone || glued))) && [[ ${#rest} == "${#line}" ]]; then
+            words[-1]+=$word
+        else
+            words+=("$word")
+        fi
+        glued=$lone
+        line=${rest:${#word}}
+    done
+    cword=$((${#words[@]} - 1))
+    cur=${words[cword]}
+    prev=${words[cword-1]}
+}
+
+# What bash keeps of the word before its last colon or at sign, taken from each offer.
+_zendra_cvs_trim() {
+    local breaks=${COMP_WORDBREAKS//[^:@]/} kept i
+    [[ -n $breaks && $cur == *[$breaks]* ]] || return 0
+    kept=${cur%"${cur##*[$breaks]}"}
+    for i in "${!COMPREPLY[@]}"; do
+        COMPREPLY[i]=${COMPREPLY[i]#"$kept"}
+    done
+}
+
+_zendra_cvs() {
+    local cur prev words cword
+    if declare -F _init_completion >/dev/null; then
+        _init_completion -n :@ || return
+    else
+        _zendra_cvs_words
+    fi
+    COMPREPLY=()
+    _zendra_cvs_offer
+    _zendra_cvs_trim
+}
+
+)bash";
+
 std::string Bash(const std::vector<CommandWords>& commands) {
-    std::string out =
-        "# bash completion for zendra-cvs, made from its option table by\n"
-        "# zendra-cvs --print-completion bash\n"
-        "_zendra_cvs() {\n"
-        "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-        "    local command='' at=0 i\n"
-        "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-        "        case ${COMP_WORDS[i]} in\n"
-        "        -*) ;;\n"
-        "        *) command=${COMP_WORDS[i]} at=$i; break ;;\n"
-        "        esac\n"
-        "    done\n"
-        "    local options='' files='' folders='' valued='' positionals='' repeats=''\n"
-        "    case $command in\n";
+    std::string out = std::string(kBashHead) +
+                      "# COMPREPLY for the word cur of words, the cword-th.\n"
+                      "_zendra_cvs_offer() {\n"
+                      "    local command='' at=0 i\n"
+                      "    for ((i = 1; i < cword; i++)); do\n"
+                      "        case ${words[i]} in\n"
+                      "        -*) ;;\n"
+                      "        *) command=${words[i]} at=$i; break ;;\n"
+                      "        esac\n"
+                      "    done\n"
+                      "    local options='' files='' folders='' valued='' positionals='' repeats=''\n"
+                      "    case $command in\n";
     std::vector<std::string> names;
     for (const CommandWords& command : commands) {
         if (!command.name.empty()) names.push_back(command.name);
@@ -172,10 +230,10 @@ std::string Bash(const std::vector<CommandWords>& commands) {
         "    # Which argument this word is: the words before it that are neither options nor\n"
         "    # their values.\n"
         "    local count=0\n"
-        "    for ((i = at + 1; i < COMP_CWORD; i++)); do\n"
-        "        case ${COMP_WORDS[i]} in\n"
+        "    for ((i = at + 1; i < cword; i++)); do\n"
+        "        case ${words[i]} in\n"
         "        -*) ;;\n"
-        "        *) [[ \" $valued \" == *\" ${COMP_WORDS[i-1]} \"* ]] || ((count++)) ;;\n"
+        "        *) [[ \" $valued \" == *\" ${words[i-1]} \"* ]] || ((count++)) ;;\n"
         "        esac\n"
         "    done\n"
         "    local kinds=($positionals)\n"

@@ -1,5 +1,8 @@
 # Writes the completion script of zendra-cvs for one shell: cmake -DPROGRAM=zendra-cvs
-# -DSHELL_NAME=bash -DOUTPUT=file -P write_completion.cmake
+# -DSHELL_NAME=bash -DOUTPUT=file -P write_completion.cmake. The file's folder is made when it is
+# not there: no generator makes it for a command that runs after the link.
+get_filename_component(folder ${OUTPUT} DIRECTORY)
+file(MAKE_DIRECTORY ${folder})
 execute_process(COMMAND ${PROGRAM} --print-completion ${SHELL_NAME}
     OUTPUT_FILE ${OUTPUT}.new RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -9,7 +9,7 @@ build=${1:-build-asan}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     -DZENDRA_SANITIZE=address,undefined -DZENDRA_BUILD_BENCHES=OFF
-cmake --build "$build" --target engine_test cli_test relocation_test zendra-cvs wizard_core_test
+cmake --build "$build" --target engine_test cli_test completion_test relocation_test zendra-cvs wizard_core_test
 # Children started by the tests (zendra-cvs among them) take the same options.
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

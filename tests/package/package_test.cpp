@@ -28,20 +28,28 @@ enum class Start {
 };
 
 struct Program {
-    std::string name;  // with its man page in man1/
-    std::string dir;   // where it lies under the prefix
+    std::string name;
+    std::string dir;      // where it lies under the prefix
+    std::string manPage;  // under the folder of manual pages
     Start start;
     std::vector<std::string> arguments;
     std::string expected;
 };
 
 // Every program the package installs: the commands in bin/, frontend in the package's own
-// folder under libexec. A new program is one more line here.
+// folder under libexec, its manual page in a section of the package's own, so that its plain
+// name takes no file another package may ship. A new program is one more line here.
 const std::vector<Program> kPrograms = {
-    {"ZendraDUZozova", ZENDRA_INSTALL_BINDIR, Start::Window, {}, "ZendraDUZozova"},
-    {"frontend", ZENDRA_FRONTEND_DIR, Start::ReturningPlugin, {}, ""},
+    {"ZendraDUZozova",
+     ZENDRA_INSTALL_BINDIR,
+     "man1/ZendraDUZozova.1",
+     Start::Window,
+     {},
+     "ZendraDUZozova"},
+    {"frontend", ZENDRA_FRONTEND_DIR, "man1/frontend.1zendra", Start::ReturningPlugin, {}, ""},
     {"zendra-cvs",
      ZENDRA_INSTALL_BINDIR,
+     "man1/zendra-cvs.1",
      Start::Prints,
      {"--version"},
      "zendra-cvs " + std::string(kVersion) + "\n"},
@@ -59,7 +67,7 @@ std::set<std::string> ExpectedFiles(bool packaged) {
     std::set<std::string> files;
     for (const Program& program : kPrograms) {
         files.insert(program.dir + "/" + program.name);
-        files.insert(std::string(ZENDRA_INSTALL_MANDIR) + "/man1/" + program.name + ".1" +
+        files.insert(std::string(ZENDRA_INSTALL_MANDIR) + "/" + program.manPage +
                      (packaged ? ".gz" : ""));
     }
     files.insert(std::string(ZENDRA_PLUGIN_DIR) + "/libZendraVAVUVI.so");
@@ -71,6 +79,9 @@ std::set<std::string> ExpectedFiles(bool packaged) {
         files.insert(data + "/icons/hicolor/scalable/apps/" + id + ".svg");
     }
     files.insert(data + "/metainfo/" + kWizardId + ".metainfo.xml");
+    // The wizard offered on folders by Dolphin and Nemo.
+    files.insert(data + "/kio/servicemenus/" + kWizardId + ".desktop");
+    files.insert(data + "/nemo/actions/" + kWizardId + ".nemo_action");
     // zendra-cvs's completions, where bash, zsh and fish look for them.
     files.insert(data + "/bash-completion/completions/zendra-cvs");
     files.insert(data + "/zsh/vendor-completions/_zendra-cvs");
@@ -97,7 +108,8 @@ std::set<std::string> FilesUnder(const fs::path& root) {
     return files;
 }
 
-// Runs a tool to its end with a plain environment plus extra; its outcome.
+// Runs a tool to its end with a plain environment, extra's variables added or put in place of
+// the plain ones of the same name; its outcome.
 Outcome RunTool(const std::string& program, const std::vector<std::string>& arguments,
                 const std::vector<std::string>& extraEnvironment = {},
                 std::chrono::milliseconds timeout = std::chrono::minutes(2)) {
@@ -110,8 +122,12 @@ Outcome RunTool(const std::string& program, const std::vector<std::string>& argu
     launch.arguments = arguments;
     launch.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "HOME=" + scratch.path(),
                           "XDG_CONFIG_HOME=" + (scratch / "config"), "XDG_RUNTIME_DIR=" + runtime};
-    launch.environment.insert(launch.environment.end(), extraEnvironment.begin(),
-                              extraEnvironment.end());
+    for (const std::string& variable : extraEnvironment) {
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        std::erase_if(launch.environment,
+                      [&](const std::string& plain) { return plain.rfind(name, 0) == 0; });
+        launch.environment.push_back(variable);
+    }
     launch.workDir = scratch.path();
     Outcome outcome = runToEnd(launch, timeout);
     EXPECT_TRUE(outcome.finished) << program << " did not end";
@@ -123,6 +139,20 @@ std::string Capture(const std::string& program, const std::vector<std::string>& 
     const Outcome outcome = RunTool(program, arguments);
     EXPECT_EQ(outcome.exitCode, 0) << program << ":\n" << outcome.out << outcome.err;
     return outcome.out;
+}
+
+// The groups of a file of desktop entries' syntax: group -> key -> value.
+std::map<std::string, std::map<std::string, std::string>> Groups(const std::string& file) {
+    std::map<std::string, std::map<std::string, std::string>> groups;
+    std::string group;
+    for (const std::string& line : SplitLines(ReadFile(file))) {
+        if (!line.empty() && line.front() == '[' && line.back() == ']') {
+            group = line.substr(1, line.size() - 2);
+        } else if (!line.empty() && line.front() != '#' && line.find('=') != std::string::npos) {
+            groups[group][line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+        }
+    }
+    return groups;
 }
 
 // The window probe's report: key -> value.
@@ -234,6 +264,9 @@ TEST_F(Deb, ControlFieldsDescribeThePackageAndItsDependencies) {
                                "libqt6widgets6 (>=", "fonts-dejavu-core"}) {
         EXPECT_NE(depends.find(needed), std::string::npos) << needed << " not in " << depends;
     }
+    // zendra-cvs's bash completion joins the words a root's colons part with bash-completion's
+    // helpers where it is loaded.
+    EXPECT_EQ(Field("Recommends"), "bash-completion");
 }
 
 TEST_F(Deb, HoldsTheFilesOfTheInstallationAndNothingElse) {
@@ -318,13 +351,13 @@ TEST_F(Deb, EntriesNameInstalledProgramsAndIconsAndTheMetainfoThePublishedScreen
         const auto entry = DesktopEntry((Applications() / (id + ".desktop")).string());
         ASSERT_TRUE(entry.count("Exec") && entry.count("Icon") && entry.count("StartupWMClass"));
         EXPECT_TRUE(fs::is_regular_file(Starts(entry)));
-        // A file manager can open a checkout with the wizard: it is passed the folder, and
-        // offers it for folders. frontend is named by its full path: it is no command of bin/.
+        // The wizard is passed a folder; frontend is named by its full path: it is no command of
+        // bin/. Neither declares a MIME type: an entry for folders could become the program
+        // that opens every folder.
         EXPECT_EQ(entry.at("Exec"), id == kWizardId
                                         ? "ZendraDUZozova %f"
                                         : "/usr/" + std::string(ZENDRA_FRONTEND_DIR) + "/frontend");
-        EXPECT_EQ(entry.count("MimeType") ? entry.at("MimeType") : "",
-                  id == kWizardId ? "inode/directory;" : "");
+        EXPECT_EQ(entry.count("MimeType"), 0u);
         EXPECT_EQ(entry.at("Icon"), id);
         const fs::path icons = Usr() / ZENDRA_INSTALL_DATADIR / "icons" / "hicolor";
         for (const unsigned size : {16u, 32u, 48u, 256u}) {
@@ -358,6 +391,97 @@ TEST_F(Deb, EntriesNameInstalledProgramsAndIconsAndTheMetainfoThePublishedScreen
     EXPECT_EQ(images, std::distance(fs::directory_iterator(fs::path(ZENDRA_SOURCE_DIR) / "docs" /
                                                            "screenshots"),
                                     fs::directory_iterator()));
+}
+
+// Dolphin and Nemo offer the wizard on a folder through their own action files, which start it
+// with that folder and name no MIME default.
+TEST_F(Deb, DolphinAndNemoOfferTheWizardOnAFolder) {
+    const fs::path data = Usr() / ZENDRA_INSTALL_DATADIR;
+    ASSERT_TRUE(fs::is_regular_file(Installed("ZendraDUZozova")));
+
+    // Dolphin's service menu: a service for folders, its action started with the folder (%f).
+    auto menu = Groups(data / "kio" / "servicemenus" / (kWizardId + ".desktop"));
+    EXPECT_EQ(menu["Desktop Entry"]["Type"], "Service");
+    EXPECT_EQ(menu["Desktop Entry"]["X-KDE-ServiceTypes"], "KonqPopupMenu/Plugin");
+    EXPECT_EQ(menu["Desktop Entry"]["MimeType"], "inode/directory;");
+    const std::string actions = menu["Desktop Entry"]["Actions"];
+    ASSERT_TRUE(actions.ends_with(";") && actions.find(';') == actions.size() - 1) << actions;
+    auto& action = menu["Desktop Action " + actions.substr(0, actions.size() - 1)];
+    EXPECT_NE(action["Name"], "");
+    EXPECT_EQ(action["Icon"], kWizardId);
+    EXPECT_EQ(action["Exec"], "ZendraDUZozova %f");
+
+    // Nemo's action: one folder selected, its path (%F; Nemo's %f is the name shown), quoted.
+    auto nemo = Groups(data / "nemo" / "actions" / (kWizardId + ".nemo_action"))["Nemo Action"];
+    EXPECT_NE(nemo["Name"], "");
+    EXPECT_EQ(nemo["Exec"], "ZendraDUZozova %F");
+    EXPECT_EQ(nemo["Selection"], "s");
+    EXPECT_EQ(nemo["Extensions"], "dir;");
+    EXPECT_EQ(nemo["Quote"], "double");
+    EXPECT_EQ(nemo["Dependencies"], "ZendraDUZozova;");
+    EXPECT_EQ(nemo["Icon-Name"], kWizardId);
+}
+
+// Installing the package leaves the program that opens folders as it was, on a desktop where a
+// file manager opens them and on one where nothing does: GIO's answer (`gio mime`), read from
+// temporary data and configuration folders, is the same with the package's share/ first among
+// the data folders, its applications/ indexed as Debian's trigger indexes them on installation
+// (update-desktop-database), and the wizard on PATH.
+TEST_F(Deb, InstallingLeavesTheProgramThatOpensFoldersAsItWas) {
+    TempDir dir;
+    const std::string package = dir / "package";
+    fs::copy(Usr() / ZENDRA_INSTALL_DATADIR, package, fs::copy_options::recursive);
+    // A file manager: its entry and its program.
+    const std::string desktop = dir / "desktop";
+    MakeDirs(desktop + "/applications");
+    WriteFile(desktop + "/applications/org.example.Files.desktop",
+              "[Desktop Entry]\nType=Application\nName=Files\nExec=files %U\n"
+              "MimeType=inode/directory;\n");
+    MakeDirs(dir / "bin");
+    WriteFile(dir / "bin/files", "#!/bin/sh\n", 0755);
+    for (const std::string& applications : {package + "/applications", desktop + "/applications"}) {
+        const Outcome indexed = RunTool("/usr/bin/update-desktop-database", {applications});
+        ASSERT_EQ(indexed.exitCode, 0) << indexed.err;
+    }
+
+    const auto opener = [&](const std::string& dataDirs) {
+        const Outcome outcome =
+            RunTool("/usr/bin/gio", {"mime", "inode/directory"},
+                    {"XDG_DATA_DIRS=" + dataDirs, "XDG_DATA_HOME=" + (dir / "home"),
+                     "XDG_CONFIG_HOME=" + (dir / "config"),
+                     "PATH=" + (dir / "bin") + ":" + (Usr() / ZENDRA_INSTALL_BINDIR).string() +
+                         ":/usr/bin:/bin"});
+        return outcome.out + outcome.err;
+    };
+    const struct Case {
+        std::string name, system;
+    } cases[] = {{"a file manager", desktop + ":/usr/share"}, {"nothing", "/usr/share"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("folders opened by " + c.name);
+        const std::string before = opener(c.system);
+        EXPECT_EQ(opener(package + ":" + c.system), before);
+        if (c.system != "/usr/share") {
+            EXPECT_NE(before.find("org.example.Files.desktop"), std::string::npos) << before;
+        }
+    }
+}
+
+// frontend(1) names the folder frontend finds the plug-in in as its RUNPATH does.
+TEST_F(Deb, FrontendsManualPageNamesItsRunpath) {
+    const std::string dynamic = Capture("/usr/bin/readelf", {"-d", Installed("frontend").string()});
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(
+        dynamic, match, std::regex(R"(\(RUNPATH\)\s+Library runpath: \[\$ORIGIN/([^\]:]+)\])")))
+        << dynamic;
+    const std::string folder = match[1];
+    EXPECT_TRUE(
+        fs::is_regular_file(Installed("frontend").parent_path() / folder / "libZendraVAVUVI.so"));
+    std::string page =
+        Capture("/bin/gzip",
+                {"-dc", (Usr() / ZENDRA_INSTALL_MANDIR / "man1/frontend.1zendra.gz").string()});
+    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+    EXPECT_NE(page.find("\n.I " + folder + "\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("$ORIGIN/" + folder), std::string::npos) << page;
 }
 
 TEST_F(Deb, EveryProgramAndTheLibraryFindAllTheirLibraries) {
