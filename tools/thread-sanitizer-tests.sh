@@ -11,7 +11,7 @@ build=${1:-build-tsan}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     -DZENDRA_SANITIZE=thread -DZENDRA_BUILD_BENCHES=OFF
-cmake --build "$build" --target engine_test cli_test relocation_test zendra-cvs
+cmake --build "$build" --target engine_test cli_test completion_test relocation_test zendra-cvs
 # Children started by the tests (zendra-cvs among them) take the same options.
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --test-dir "$build" --output-on-failure -j2 -R '^(engine|cli)\.'
