@@ -79,17 +79,22 @@ public:
     }
 
     void OnVerdict(Verdict verdict, std::string_view path, const std::error_code& error) override {
-        if (m_log) {
+        // The log is the wizard's, which tells no file kept.
+        if (m_log && verdict != Verdict::kKept) {
             m_line.clear();
             texts::AppendVerdictLine(m_line, verdict, path);
             Log(m_line);
         }
-        if (verdict == Verdict::kSkipped && !m_options.verbose) return;
+        // A link kept is said with -v; a merge backup kept for its conflict, whenever files are.
+        const bool kept = verdict == Verdict::kKept;
+        if ((verdict == Verdict::kSkipped || (kept && error == MakeError(DiskError::kIsLink))) &&
+            !m_options.verbose)
+            return;
         if (verdict != Verdict::kError && m_options.quiet) return;
         m_line.assign(texts::VerdictName(verdict));
         m_line += ": ";
         AppendPath(m_line, path, PathDisplay::kTerminal);
-        if (verdict == Verdict::kError) {
+        if (verdict == Verdict::kError || kept) {
             m_line += ": ";
             m_line += texts::ErrorText(error);
         }
@@ -282,6 +287,11 @@ int CommandRun::Run() {
     if (m_stopped) {
         Complain("stopped before the end; the same command run again finishes the job");
         return kExitStopped;
+    }
+    if (outcome.ownRootKept) {
+        Complain(
+            "not every Root or Repository file could be rewritten, so the folder's own Root keeps "
+            "the old root; the same command run again finishes the job");
     }
     return failed ? kExitFailed : kExitSuccess;
 }

@@ -40,7 +40,8 @@ constexpr char kSetRootOutput[] =
 
 constexpr char kCleanOutput[] =
     "Output: one line per temporary file (or merge backup) deleted or failed:\n"
-    "\"Deleted: PATH\", \"Error: PATH: REASON\"; then the summary in the wizard's words\n"
+    "\"Deleted: PATH\", \"Error: PATH: REASON\"; a merge backup kept because its file is still\n"
+    "in conflict: \"Kept: PATH: REASON\"; then the summary in the wizard's words\n"
     "(\"Finished.\", the counts); a dry run ends with \"Dry run: nothing was changed.\"\n";
 
 constexpr char kRunFooter[] =
@@ -54,17 +55,16 @@ constexpr char kRunFooter[] =
     "2 usage or validation error, 130 stopped by SIGINT or SIGTERM.\n"
     "See zendra-cvs(1) for the whole story.";
 
-// The options of the commands that run over a tree; -v only where something can be skipped.
-void AddRunOptions(CLI::App& command, Options& options, bool skips) {
+// The options of the commands that run over a tree; -v, with what it adds, where a run passes
+// over files it does not tell of otherwise.
+void AddRunOptions(CLI::App& command, Options& options, const char* verboseHelp) {
     command.add_flag("-n,--dry-run", options.dryRun,
                      "Change nothing: list what the run would do, the errors it can foresee "
                      "included");
     CLI::Option* quiet = command.add_flag(
         "-q,--quiet", options.quiet, "Print only the Error lines: no summary, no progress line");
-    if (skips) {
-        CLI::Option* verbose = command.add_flag("-v,--verbose", options.verbose,
-                                                "Also print the Root files left as they were "
-                                                "(\"Skipped: PATH\")");
+    if (verboseHelp) {
+        CLI::Option* verbose = command.add_flag("-v,--verbose", options.verbose, verboseHelp);
         quiet->excludes(verbose);
     }
     command
@@ -134,7 +134,8 @@ int Main(int argc, char** argv) {
                      "end, instead of those holding DIR's own root; DIR then need not hold a "
                      "CVS/Root")
         ->type_name("OLD");
-    AddRunOptions(*setRoot, options, true);
+    AddRunOptions(*setRoot, options,
+                  "Also print the Root files left as they were (\"Skipped: PATH\")");
     setRoot
         ->add_option("NEWROOT", options.newRoot,
                      "The new CVSROOT, written without a line end; white space around it is "
@@ -146,7 +147,9 @@ int Main(int argc, char** argv) {
     CLI::App* clean = app.add_subcommand(
         "clean", "Delete the temporary files (names beginning with \".#.\") in DIR's tree");
     clean->footer(std::string(kCleanOutput) + kRunFooter);
-    AddRunOptions(*clean, options, false);
+    AddRunOptions(*clean, options,
+                  "Also print the symbolic links named like temporary files, which are kept "
+                  "(\"Kept: PATH: Is a symbolic link\")");
     clean->add_flag("--merge-backups", options.mergeBackups,
                     "Also delete the merge backups \".#NAME.REV\" that cvs update leaves, NAME "
                     "being a file the folder's CVS/Entries lists and REV a revision");

@@ -42,8 +42,9 @@ public:
 
     // Runs job over its folder's tree, depth first, telling observer of every folder entered and
     // every file acted on. A change of root rewrites the folder's own Root last, once the rest
-    // of the tree is done, and not at all when the run was stopped; then everything it wrote is
-    // made durable.
+    // of the tree is done, and not at all when the run was stopped or a Root or Repository file
+    // of the run could not be rewritten (Outcome::ownRootKept); then everything it wrote is made
+    // durable.
     Outcome Run(const Job& job, Observer& observer);
 
 private:

@@ -47,8 +47,11 @@ inline constexpr int kDefaultJobs = 16;
 // The most a run takes.
 inline constexpr int kMaxJobs = 256;
 
-// What a run did with one file, or with a folder it could not walk.
-enum class Verdict { kModified, kSkipped, kDeleted, kError };
+// What a run did with one file, or with a folder it could not walk. kKept is a file that looks
+// like one the operation acts on, left as it is for the reason its error tells (DiskError: a
+// link, a merge backup whose file is still in conflict); it counts nowhere and is no line of the
+// wizard's log.
+enum class Verdict { kModified, kSkipped, kDeleted, kError, kKept };
 
 // The counters of a run: files modified or deleted, Root files skipped, errors.
 struct Counts {
@@ -60,6 +63,10 @@ struct Counts {
 struct Outcome {
     Counts counts;
     bool stopped = false;  // a stop cut the run short
+    // A change of root left the top folder's own Root as it was, because a Root or Repository
+    // file of the run could not be rewritten: it still holds the root the rest of the tree is
+    // compared with, so that running the same change again finishes the job.
+    bool ownRootKept = false;
 };
 
 // What a run tells as it goes, in the order of the walk.
@@ -73,7 +80,7 @@ public:
                            const std::error_code& error) = 0;
     // Asked before every entry the walk reads: true stops the run. No folder is entered after
     // a stop; what was started is finished and told; a change of root leaves the top folder's
-    // own Root as it is.
+    // own Root as it is (as it does when a Root or Repository file of the run failed).
     virtual bool ShouldStop() = 0;
     // Called every 10 ms while the run waits for what it wrote to be made durable.
     virtual void Idle() {}

@@ -23,7 +23,7 @@ constexpr const char* kStartLines[] = {
     "Starting changing CVSROOT:\r\n\r\n",
     "Starting deleting of temporary files:\r\n\r\n",
 };
-constexpr const char* kVerdictNames[] = {"Modified", "Skipped", "Deleted", "Error"};
+constexpr const char* kVerdictNames[] = {"Modified", "Skipped", "Deleted", "Error", "Kept"};
 
 // The engine's own failures, by value from kNotRegularFile (1) on.
 constexpr const char* kDiskErrors[] = {
@@ -33,8 +33,9 @@ constexpr const char* kDiskErrors[] = {
     "File was replaced while it was read or rewritten",
     "File is read-only",
     "Names a path in neither the old nor the new repository",
+    "Its file still has a merge conflict",
 };
-static_assert(std::size(kDiskErrors) == static_cast<size_t>(DiskError::kForeignRepository));
+static_assert(std::size(kDiskErrors) == static_cast<size_t>(DiskError::kConflictOpen));
 
 // Each refusal: the words before its path, whether the path follows, the words after it, and
 // the caption.

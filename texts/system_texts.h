@@ -17,7 +17,7 @@ namespace zendra::texts {
 // The name of an operation, as the wizard lists it.
 const char* OperationName(Operation operation);
 
-// The name of a verdict as the log writes it: "Modified", "Skipped", "Deleted", "Error".
+// The name of a verdict as the log writes it: "Modified", "Skipped", "Deleted", "Error", "Kept".
 const char* VerdictName(Verdict verdict);
 
 // The first line of the log of a run, with an empty line after it.

@@ -299,6 +299,26 @@ TEST_F(CoreTest, AfterAStopTheRootPageOffersTheNewRootAsTypedAndTheRootTheTreeHo
     EXPECT_EQ(face.page.newRoot, "new:/root");
 }
 
+TEST_F(CoreTest, AfterARootThatCouldNotBeWrittenTheOwnRootIsLeftAndTheSameChangeFinishesTheJob) {
+    disk.failReplace["wc/a/CVS/Root"] = std::make_error_code(std::errc::permission_denied);
+    Next(Operation::kChangeRoot, "wc");
+    Next("new:/root");
+    EXPECT_EQ(face.log.substr(face.log.size() - ChangeSummary(0, 1, 1).size()),
+              ChangeSummary(0, 1, 1));
+    EXPECT_EQ(disk.Content("wc/CVS/Root"), "old\n");
+
+    // The Root page shows the root the tree still holds and offers the new root typed.
+    Back();
+    EXPECT_EQ(face.page.currentRoot, "old");
+    EXPECT_EQ(face.page.newRoot, "new:/root");
+    disk.failReplace.clear();
+    Next(face.page.newRoot);
+    EXPECT_EQ(face.log.substr(face.log.size() - ChangeSummary(2, 1, 0).size()),
+              ChangeSummary(2, 1, 0));
+    EXPECT_EQ(disk.Content("wc/CVS/Root"), "new:/root");
+    EXPECT_EQ(disk.Content("wc/a/CVS/Root"), "new:/root");
+}
+
 TEST_F(CoreTest, ARunEndsWithFinishedAndTheCountsAndBrowseOnlyFillsTheEdit) {
     disk.failRemove[P("wc/c/.#.y")] = std::make_error_code(std::errc::permission_denied);
     core.m_nSkipped = 7;
