@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cvsroot.h"
+#include "cvsroot_texts.h"
 #include "dry_run_disk.h"
 #include "engine.h"
 #include "output.h"
@@ -36,6 +37,13 @@ bool HoldsControlCharacter(std::string_view text) {
         const auto b = static_cast<unsigned char>(c);
         return b < 0x20 || b == 0x7F;
     });
+}
+
+// text without one final line end (LF or CR LF), as OLD may be typed with it.
+std::string_view WithoutLineEnd(std::string_view text) {
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    return text;
 }
 
 bool IsBlank(std::string_view text) {
@@ -173,7 +181,17 @@ std::optional<int> CommandRun::Validate() {
         Complain(texts::NewRootRefusalForTerminal(CvsRootProblem::kLineBreak));
         return kExitUsage;
     }
+    // A root that the platform's client cannot read is taken, and said so on one line.
+    if (const std::string note = texts::CvsRootNoteText(m_job.newRoot); !note.empty())
+        Complain("note: " + note);
     if (m_options.from) {
+        // OLD may be the broken root the run repairs: never refused, only noted.
+        CvsRootProblem problem = CvsRootProblem::kNone;
+        if (!ParseCvsRoot(WithoutLineEnd(*m_options.from), &problem)) {
+            Complain("note: OLD is no CVSROOT that cvs 1.12 or CVSNT reads (" +
+                     std::string(texts::CvsRootProblemText(problem)) +
+                     "); the Root files holding it get the new root all the same");
+        }
         m_job.currentRoot = *m_options.from;
     } else {
         m_engine.ReadCurrentRoot(m_job);  // the first line as read, line end included
@@ -194,7 +212,7 @@ void CommandRun::TellSwappedArguments() {
 int CommandRun::Refuse(const Refusal& refusal) {
     // A path is shown as every path on a terminal is, so that it stays on its line.
     if (refusal.kind == RefusalKind::kNewRootUnusable) {
-        Complain(texts::NewRootRefusalForTerminal(refusal.rootProblem));
+        Complain(texts::NewRootRefusalForTerminal(refusal.rootProblem, refusal.rootNote));
     } else {
         Complain(texts::WordRefusal(refusal, AppendTerminalPath).text);
     }

@@ -37,7 +37,8 @@ public:
     std::string ReadCurrentRoot(Job& job);
 
     // Takes typed as job.newRoot, without the white space around it; refuses a blank one, and
-    // one that cvs cannot read as a CVSROOT (ParseCvsRoot).
+    // one that neither cvs 1.12 nor CVSNT reads as a CVSROOT (ParseCvsRoot). One that only the
+    // platform's client cannot read is taken: the front ends note it (CvsRootNoteFor).
     std::optional<Refusal> TakeNewRoot(Job& job, std::string typed);
 
     // Runs job over its folder's tree, depth first, telling observer of every folder entered and

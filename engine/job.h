@@ -2,6 +2,7 @@
 // why a job cannot be made from what the user gave.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -116,6 +117,9 @@ struct Refusal {
     std::string path;  // bytes as they are
     std::error_code error;
     CvsRootProblem rootProblem = CvsRootProblem::kNone;
+    // kNewRootUnusable: that the platform's client does not know the method, which the other
+    // client knows (UnknownMethodNoteFor).
+    std::optional<CvsRootNote> rootNote;
 };
 
 }  // namespace zendra

@@ -128,6 +128,10 @@ Worded WordRefusal(const Refusal& refusal, PathWriter appendPath) {
             break;
         case RefusalKind::kNewRootUnusable:
             worded.text += CvsRootProblemText(refusal.rootProblem);
+            if (refusal.rootNote) {
+                worded.text += "; ";
+                worded.text += CvsRootNoteText(*refusal.rootNote);
+            }
             worded.text += ".\n\n";
             worded.text += CvsRootForms();
             worded.text.pop_back();  // the last form's line end
@@ -138,11 +142,16 @@ Worded WordRefusal(const Refusal& refusal, PathWriter appendPath) {
     return worded;
 }
 
-std::string NewRootRefusalForTerminal(CvsRootProblem problem) {
+std::string NewRootRefusalForTerminal(CvsRootProblem problem,
+                                      const std::optional<CvsRootNote>& note) {
     if (problem == CvsRootProblem::kLineBreak)
         return "a CVSROOT is one line of text: NEWROOT holds a control character";
     std::string text = "NEWROOT cannot be used by cvs: ";
     text += CvsRootProblemText(problem);
+    if (note) {
+        text += "; ";
+        text += CvsRootNoteText(*note);
+    }
     text += '\n';
     text += CvsRootForms();
     text.pop_back();  // the last form's line end

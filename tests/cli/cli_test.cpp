@@ -233,6 +233,48 @@ TEST_F(CliTest, ALinkNamedLikeATemporaryFileIsKeptAndSaidSoWithVerbose) {
     }
 }
 
+TEST_F(CliTest, ARootOnlyCvsntReadsRelocatesTheTreeWithOneNoteAndABrokenOldRootIsOnlyNoted) {
+    struct Case {
+        std::string root, note;
+    } cases[] = {
+        {":ssh:me@new.example.org:/srv/cvs",
+         "cvs 1.12 does not know the method ssh (it reads :ext: with CVS_RSH=ssh)"},
+        {":sspi:new.example.org:/srv/cvs", "cvs 1.12 does not know the method sspi"},
+        {":sserver:new.example.org:/srv/cvs", "cvs 1.12 does not know the method sserver"},
+        {":ssh:me@new.example.org:22:/srv/cvs",
+         "cvs 1.12 does not know the method ssh (it reads :ext: with CVS_RSH=ssh)"},
+        {":ssh:.@new.example.org:/srv/cvs",
+         "cvs 1.12 does not know the method ssh (it reads :ext: with CVS_RSH=ssh)"},
+        {":local:C:/cvs", "cvs 1.12 cannot read it: the repository path is not absolute"},
+        {"C:\\cvs", "cvs 1.12 cannot read it: the repository path is not absolute"},
+        {kNew, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        RemoveTree(dir / "wc");
+        MakeWorkingCopy();
+        const ProgramResult run = Run({"set-root", c.root, "wc"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.note.empty() ? "" : "zendra-cvs: note: " + c.note + "\n");
+        EXPECT_EQ(Cut(run.out), (Report{{"Modified: wc/CVS/Root", "Modified: wc/a/CVS/Root"},
+                                        ChangeSummary(2, 1, 0)}))
+            << run.out;
+        EXPECT_EQ(ReadFile(dir / "wc/CVS/Root"), c.root);
+        EXPECT_EQ(ReadFile(dir / "wc/a/CVS/Root"), c.root);
+    }
+
+    // OLD may be the broken root that the run repairs: matched and replaced, only noted.
+    RemoveTree(dir / "wc");
+    MakeWorkingCopy();
+    WriteFile(dir / "wc/a/CVS/Root", "pserver:broken root\n");
+    const ProgramResult repair = Run({"set-root", "--from", "pserver:broken root", kNew, "wc"});
+    EXPECT_EQ(repair.status, 0) << repair.err;
+    EXPECT_EQ(repair.err,
+              "zendra-cvs: note: OLD is no CVSROOT that cvs 1.12 or CVSNT reads (the repository "
+              "path is not absolute); the Root files holding it get the new root all the same\n");
+    EXPECT_EQ(ReadFile(dir / "wc/a/CVS/Root"), kNew);
+}
+
 TEST_F(CliTest, RootPrintsTheFoldersOwnRootTrimmed) {
     WriteFile(dir / "wc/CVS/Root", "  " + kOld + " \r\n" + "second line\n");
     WriteFile(dir / "lower/cvs/root", kOther);
@@ -435,8 +477,9 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"set-root", "foo bar", "wc"}, NotACvsRoot("the repository path is not absolute")},
         {{"set-root", "-n", " :pserver:anon@new.example.org:x/cvs", "wc"},
          NotACvsRoot("the port is not a number from 1 to 65535")},
-        {{"set-root", "--from", kOld, ":ext:me:secret@new.example.org:/cvs", "wc"},
-         NotACvsRoot("only pserver takes a password")},
+        {{"set-root", "--from", kOld, ":ssh:me@new.example.org", "wc"},
+         NotACvsRoot("the repository path is missing; cvs 1.12 does not know the method ssh (it "
+                     "reads :ext: with CVS_RSH=ssh)")},
         {{"set-root", ":nosuch:new.example.org:/cvs", "wc"},
          NotACvsRoot("the method is none of those cvs knows")},
         {{"set-root", "--from", "", kNew, "wc"}, "--from needs the CVSROOT to replace\n"},

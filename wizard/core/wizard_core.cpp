@@ -458,6 +458,11 @@ void WizardCore::RunOperation() {
     m_nDone = m_nErrors = 0;
     if (m_nOperation == Operation::kChangeRoot) m_nSkipped = 0;
     m_face.AppendLog(texts::StartLine(m_nOperation));
+    // A new root that the platform's client cannot read is taken; the log's start says so.
+    if (m_nOperation == Operation::kChangeRoot) {
+        if (const std::string note = texts::CvsRootNoteText(m_strNewRoot); !note.empty())
+            m_face.AppendLog("Note: " + note + ".\r\n\r\n");
+    }
     m_bStop = false;
     m_bScanning = true;
     m_run = std::make_unique<Run>(*this, MakeJob());
