@@ -319,6 +319,31 @@ TEST_F(CoreTest, AfterARootThatCouldNotBeWrittenTheOwnRootIsLeftAndTheSameChange
     EXPECT_EQ(disk.Content("wc/a/CVS/Root"), "new:/root");
 }
 
+TEST_F(CoreTest, ARootThePlatformsClientCannotReadIsTakenAndNotedInTheLogsStartLines) {
+    // A method only the other client knows: no box, the run goes on, the log's start says so.
+    const std::string root = kPlatformClient == CvsClient::kCvs112
+                                 ? ":ssh:me@new.example.org:/cvs"
+                                 : ":extssh:me@new.example.org:/cvs";
+    const std::string note = kPlatformClient == CvsClient::kCvs112
+                                 ? "cvs 1.12 does not know the method ssh (it reads :ext: with "
+                                   "CVS_RSH=ssh)"
+                                 : "CVSNT does not know the method extssh (it reads :ssh:)";
+    Next(Operation::kChangeRoot, "wc");
+    Next(root);
+    EXPECT_TRUE(face.errors.empty());
+    EXPECT_TRUE(face.log.starts_with(kChangeStart + std::string("Note: ") + note + ".\r\n\r\n" +
+                                     Folder("wc")))
+        << face.log;
+    EXPECT_EQ(disk.Content("wc/CVS/Root"), root);
+    EXPECT_EQ(disk.Content("wc/a/CVS/Root"), root);
+
+    // A root both read gets no note.
+    Back();
+    face.log.clear();
+    Next(":pserver:anon@new.example.org:/cvs");
+    EXPECT_TRUE(face.log.starts_with(kChangeStart + Folder("wc"))) << face.log;
+}
+
 TEST_F(CoreTest, ARunEndsWithFinishedAndTheCountsAndBrowseOnlyFillsTheEdit) {
     disk.failRemove[P("wc/c/.#.y")] = std::make_error_code(std::errc::permission_denied);
     core.m_nSkipped = 7;
