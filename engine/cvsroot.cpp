@@ -241,6 +241,12 @@ std::optional<CvsRoot> ParseCvsRootAs(CvsClient client, std::string_view text,
     // A Root file holds the root on its first line: a line end would cut it there.
     if (text.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos)
         return Refuse(problem, CvsRootProblem::kLineBreak);
+    // Nothing a user means to write into every Root file of a tree, whatever a client would do.
+    if (std::any_of(text.begin(), text.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b < 0x20 || b == 0x7F;
+        }))
+        return Refuse(problem, CvsRootProblem::kControlCharacter);
 
     CvsRoot root;
     CvsRootProblem why = CvsRootProblem::kNone;

@@ -63,6 +63,7 @@ enum class CvsRootProblem {
     kPasswordNotAllowed,  // a password for a method other than pserver
     kMissingHost,         // a remote method, or a user, without a host
     kBadHost,             // a host that is not a host name
+    kControlCharacter,    // a control character (a tab, an escape...) in it
 };
 
 // The clients that read a CVSROOT, and the one a platform's users have.

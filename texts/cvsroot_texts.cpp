@@ -23,8 +23,9 @@ std::string_view CvsRootProblemText(CvsRootProblem problem) {
         "only pserver takes a password",                          // as cvs 1.12 reads
         "the host is missing",
         "the host is not a host name",
+        "the CVSROOT holds a control character",
     };
-    static_assert(std::size(kTexts) == static_cast<size_t>(CvsRootProblem::kBadHost) + 1);
+    static_assert(std::size(kTexts) == static_cast<size_t>(CvsRootProblem::kControlCharacter) + 1);
     const auto index = static_cast<size_t>(problem);
     return index < std::size(kTexts) ? kTexts[index] : "the CVSROOT cannot be read";
 }

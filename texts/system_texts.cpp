@@ -144,7 +144,7 @@ Worded WordRefusal(const Refusal& refusal, PathWriter appendPath) {
 
 std::string NewRootRefusalForTerminal(CvsRootProblem problem,
                                       const std::optional<CvsRootNote>& note) {
-    if (problem == CvsRootProblem::kLineBreak)
+    if (problem == CvsRootProblem::kLineBreak || problem == CvsRootProblem::kControlCharacter)
         return "a CVSROOT is one line of text: NEWROOT holds a control character";
     std::string text = "NEWROOT cannot be used by cvs: ";
     text += CvsRootProblemText(problem);

@@ -474,6 +474,8 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"set-root", " \t ", "wc"}, "You must define new CVSROOT\n"},
         {{"set-root", "a\nb", "wc"},
          "a CVSROOT is one line of text: NEWROOT holds a control character\n"},
+        {{"set-root", ":pserver:h:/r\tx", "wc"},
+         "a CVSROOT is one line of text: NEWROOT holds a control character\n"},
         {{"set-root", "foo bar", "wc"}, NotACvsRoot("the repository path is not absolute")},
         {{"set-root", "-n", " :pserver:anon@new.example.org:x/cvs", "wc"},
          NotACvsRoot("the port is not a number from 1 to 65535")},

@@ -97,6 +97,9 @@ std::vector<Refused> RefusedRoots() {
         {":pserver:h:/r\r\n", P::kLineBreak},
         {"/r\nx", P::kLineBreak},
         {std::string("/r\0x", 4), P::kLineBreak},
+        {":pserver:h:/r\tx", P::kControlCharacter},
+        {"/r\x1B[31m", P::kControlCharacter},
+        {":ssh:h:/r\x7F", P::kControlCharacter},
         {":pserver", P::kBadSyntax},
         {":", P::kBadSyntax},
         {"::/r", P::kUnknownMethod},
@@ -273,8 +276,10 @@ TEST(CvsRoot, DebiansCvsRefusesAndTakesTheSameRoots) {
 
     for (const Refused& c : RefusedRoots()) {
         // A line break is no fault to cvs -d, only in a Root file, whose first line alone counts;
-        // cvs would read "foo/bar" as the host "foo".
-        if (c.problem == CvsRootProblem::kLineBreak || c.text == "foo/bar") continue;
+        // cvs would read "foo/bar" as the host "foo"; a control character is refused here only.
+        if (c.problem == CvsRootProblem::kLineBreak ||
+            c.problem == CvsRootProblem::kControlCharacter || c.text == "foo/bar")
+            continue;
         EXPECT_NE(cvsSays(c.text).find("Bad CVSROOT"), std::string::npos) << c.text;
     }
     for (const Accepted& c : kAccepted) {
@@ -318,7 +323,9 @@ TEST(CvsRoot, DebiansCvsLogoutRefusesWhatTheParserReadsAsCvs112Refusing) {
         roots.push_back(c.text);
     for (const Refused& c : RefusedRoots()) {
         // A line break is no fault to cvs -d; cvs 1.12 reads "foo/bar" as the host "foo".
-        if (c.problem != CvsRootProblem::kLineBreak && c.text != "foo/bar") roots.push_back(c.text);
+        if (c.problem != CvsRootProblem::kLineBreak &&
+            c.problem != CvsRootProblem::kControlCharacter && c.text != "foo/bar")
+            roots.push_back(c.text);
     }
     for (const Accepted& c : kAccepted)
         roots.push_back(c.text);
