@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cvsroot.h"
+#include "cvsroot_texts.h"
 #include "dry_run_disk.h"
 #include "engine.h"
 #include "file_actions.h"
@@ -56,6 +57,13 @@ bool HoldsControlCharacter(std::string_view text) {
         const auto b = static_cast<unsigned char>(c);
         return b < 0x20 || b == 0x7F;
     });
+}
+
+// text without one final line end (LF or CR LF), as OLD may be typed with it.
+std::string_view WithoutLineEnd(std::string_view text) {
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    return text;
 }
 
 bool IsBlank(std::string_view text) {
@@ -269,22 +277,27 @@ void CommandRun::OnVerdict(Verdict verdict, std::string_view path, const std::er
         }
         return;
     }
-    if (m_log) {
+    // The log is the wizard's, which tells no file kept.
+    const bool kept = verdict == Verdict::kKept;
+    if (m_log && !kept) {
         m_line.clear();
         texts::AppendVerdictLine(m_line, verdict, path);
         Log(m_line);
     }
     if (m_options.json) {
-        JsonFile(verdict, path, verdict == Verdict::kError ? texts::ErrorText(error) : "");
+        JsonFile(verdict, path, verdict == Verdict::kError || kept ? texts::ErrorText(error) : "");
         return;
     }
-    if ((verdict == Verdict::kSkipped || verdict == Verdict::kUnchanged) && !m_options.verbose)
+    // A link kept is said with -v; a merge backup kept for its conflict, whenever files are.
+    if ((verdict == Verdict::kSkipped || verdict == Verdict::kUnchanged ||
+         (kept && error == MakeError(DiskError::kIsLink))) &&
+        !m_options.verbose)
         return;
     if (verdict != Verdict::kError && m_options.quiet) return;
     m_line.assign(texts::VerdictName(verdict));
     m_line += ": ";
     AppendPath(m_line, path, PathDisplay::kTerminal);
-    if (verdict == Verdict::kError) {
+    if (verdict == Verdict::kError || kept) {
         m_line += ": ";
         m_line += texts::ErrorText(error);
     }
@@ -512,6 +525,18 @@ std::optional<int> CommandRun::Validate() {
         Complain("NEWROOT is longer than " + std::to_string(kMaxNewRootChars) + " characters");
         return kExitUsage;
     }
+    // A root that the platform's client cannot read is taken, and said so on one line.
+    if (const std::string note = texts::CvsRootNoteText(m_newRoot); !note.empty())
+        Complain("note: " + note);
+    // OLD may be the broken root the run repairs: never refused, only noted.
+    for (const std::string& from : m_options.from) {
+        CvsRootProblem problem = CvsRootProblem::kNone;
+        if (!ParseCvsRoot(WithoutLineEnd(from), &problem)) {
+            Complain("note: OLD is no CVSROOT that cvs 1.12 or CVSNT reads (" +
+                     std::string(texts::CvsRootProblemText(problem)) +
+                     "); the Root files holding it get the new root all the same");
+        }
+    }
     for (Target& target : m_targets) {
         Job& job = target.job;
         job.newRoot = m_newRoot;
@@ -540,7 +565,7 @@ void CommandRun::TellSwappedArguments() {
 int CommandRun::Refuse(const Refusal& refusal) {
     // A path is shown as every path on a terminal is, so that it stays on its line.
     if (refusal.kind == RefusalKind::kNewRootUnusable) {
-        Complain(texts::NewRootRefusalForTerminal(refusal.rootProblem));
+        Complain(texts::NewRootRefusalForTerminal(refusal.rootProblem, refusal.rootNote));
     } else {
         Complain(texts::WordRefusal(refusal, AppendTerminalPath).text);
     }
@@ -641,6 +666,7 @@ int CommandRun::RunAll() {
     if (m_log) Log(texts::StartLine(m_operation));
     Counts counts;
     bool stopped = false;
+    bool ownRootKept = false;  // a DIR's own Root left old for a Root or Repository that failed
     for (Target& target : m_targets) {
         target.job.jobs = m_options.jobs;
         target.job.mergeBackups = m_options.mergeBackups;
@@ -653,6 +679,7 @@ int CommandRun::RunAll() {
         counts.errors += outcome.counts.errors;
         counts.unchanged += outcome.counts.unchanged;
         m_before = counts;
+        ownRootKept = ownRootKept || outcome.ownRootKept;
         if ((stopped = outcome.stopped)) break;
     }
     if (m_options.command == Command::kRoots) {
@@ -687,6 +714,11 @@ int CommandRun::RunAll() {
     if (m_stopped) {
         Complain("stopped before the end; the same command run again finishes the job");
         return End(kExitStopped, counts, stopped);
+    }
+    if (ownRootKept) {
+        Complain(
+            "not every Root or Repository file could be rewritten, so the folder's own Root keeps "
+            "the old root; the same command run again finishes the job");
     }
     return End(failed ? kExitFailed : kExitSuccess, counts, stopped);
 }

@@ -56,7 +56,8 @@ constexpr char kSetRootOutput[] =
 
 constexpr char kCleanOutput[] =
     "Output: one line per temporary file (or merge backup) deleted or failed:\n"
-    "\"Deleted: PATH\", \"Error: PATH: REASON\"; then the summary in the wizard's words\n"
+    "\"Deleted: PATH\", \"Error: PATH: REASON\"; a merge backup kept because its file is still\n"
+    "in conflict: \"Kept: PATH: REASON\"; then the summary in the wizard's words\n"
     "(\"Finished.\", the counts); a dry run ends with \"Dry run: nothing was changed.\"\n";
 
 constexpr char kRunFooter[] =
@@ -82,8 +83,9 @@ void AddJobsOption(CLI::App& command, Options& options) {
         ->default_val(zendra::kDefaultJobs);
 }
 
-// The options of the commands that run over a tree; -v only where something can be skipped.
-void AddRunOptions(CLI::App& command, Options& options, bool skips) {
+// The options of the commands that run over a tree; -v, with what it adds, where a run passes
+// over files it does not tell of otherwise.
+void AddRunOptions(CLI::App& command, Options& options, const char* verboseHelp) {
     CLI::Option* json = command.add_flag("--json", options.json, kJsonHelp);
     command.add_flag("-n,--dry-run", options.dryRun,
                      "Change nothing: list what the run would do, the errors it can foresee "
@@ -91,10 +93,8 @@ void AddRunOptions(CLI::App& command, Options& options, bool skips) {
     CLI::Option* quiet = command.add_flag(
         "-q,--quiet", options.quiet, "Print only the Error lines: no summary, no progress line");
     quiet->excludes(json);
-    if (skips) {
-        CLI::Option* verbose = command.add_flag("-v,--verbose", options.verbose,
-                                                "Also print the Root files left as they were "
-                                                "(\"Skipped: PATH\", \"Unchanged: PATH\")");
+    if (verboseHelp) {
+        CLI::Option* verbose = command.add_flag("-v,--verbose", options.verbose, verboseHelp);
         quiet->excludes(verbose);
         verbose->excludes(json);
     }
@@ -174,7 +174,9 @@ int Main(int argc, char** argv) {
                      "CVS/Root. Given more than once, a Root holding any of them is rewritten")
         ->type_name("OLD")
         ->allow_extra_args(false);
-    AddRunOptions(*setRoot, options, true);
+    AddRunOptions(*setRoot, options,
+                  "Also print the Root files left as they were (\"Skipped: PATH\", \"Unchanged: "
+                  "PATH\")");
     setRoot
         ->add_option("NEWROOT", options.newRoot,
                      "The new CVSROOT, written without a line end; white space around it is "
@@ -190,7 +192,9 @@ int Main(int argc, char** argv) {
     CLI::App* clean = app.add_subcommand(
         "clean", "Delete the temporary files (names beginning with \".#.\") in DIR's tree");
     clean->footer(zendra::cli::ForThisSystem(std::string(kCleanOutput) + kRunFooter));
-    AddRunOptions(*clean, options, false);
+    AddRunOptions(*clean, options,
+                  "Also print the symbolic links named like temporary files, which are kept "
+                  "(\"Kept: PATH: Is a symbolic link\")");
     clean->add_flag("--merge-backups", options.mergeBackups,
                     "Also delete the merge backups \".#NAME.REV\" that cvs update leaves, NAME "
                     "being a file the folder's CVS/Entries lists and REV a revision");

@@ -1,5 +1,8 @@
 // The cleanup: every file whose name begins with ".#." is deleted, and where the job asks for it,
-// every merge backup of a file its folder's CVS/Entries lists.
+// every merge backup of a file its folder's CVS/Entries lists. Two kinds are kept, told as
+// Verdict::kKept with the reason: a symbolic link (cvs makes none: it is another program's, an
+// editor's lock say), and a merge backup (whatever its name) of a listed file whose conflict is
+// open, that is marked in CVS/Entries or still holding conflict markers.
 #pragma once
 
 #include "run.h"

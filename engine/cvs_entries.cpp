@@ -2,8 +2,8 @@
 
 namespace zendra {
 
-std::set<std::string, std::less<>> EntriesFileNames(std::string_view entries) {
-    std::set<std::string, std::less<>> names;
+EntriesFiles ReadEntries(std::string_view entries) {
+    EntriesFiles files;
     while (!entries.empty()) {
         const size_t end = entries.find('\n');
         std::string_view line = entries.substr(0, end);
@@ -15,9 +15,30 @@ std::set<std::string, std::less<>> EntriesFileNames(std::string_view entries) {
         if (slash == std::string_view::npos) continue;
         const std::string_view name = line.substr(0, slash);
         if (name.empty() || name.find('\0') != std::string_view::npos) continue;
-        names.emplace(name);
+        files.names.emplace(name);
+        // REV, then TIME up to its own slash (or the end of a line cut short).
+        std::string_view rest = line.substr(slash + 1);
+        const size_t revEnd = rest.find('/');
+        if (revEnd == std::string_view::npos) continue;
+        rest.remove_prefix(revEnd + 1);
+        if (rest.substr(0, rest.find('/')).find('+') != std::string_view::npos)
+            files.inConflict.emplace(name);
     }
-    return names;
+    return files;
+}
+
+NameSet EntriesFileNames(std::string_view entries) {
+    return ReadEntries(entries).names;
+}
+
+bool HoldsConflictMarkers(std::string_view text) {
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        if (line.starts_with("<<<<<<< ") || line.starts_with(">>>>>>> ")) return true;
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return false;
 }
 
 bool IsRevision(std::string_view text) {
@@ -54,8 +75,12 @@ bool IsBackupOf(std::string_view name, const Listed& listed) {
 
 }  // namespace
 
-bool IsMergeBackup(std::string_view name, const std::set<std::string, std::less<>>& files) {
+bool IsMergeBackup(std::string_view name, const NameSet& files) {
     return IsBackupOf(name, [&](std::string_view file) { return files.contains(file); });
+}
+
+bool IsMergeBackupOf(std::string_view name, const std::function<bool(std::string_view)>& test) {
+    return IsBackupOf(name, test);
 }
 
 bool HasMergeBackupForm(std::string_view name) {

@@ -14,10 +14,10 @@ public:
     std::string message(int value) const override {
         // By value, from kNotRegularFile (1) on.
         static constexpr const char* kNames[] = {
-            "NotRegularFile", "IsLink",   "FolderReplaced",
-            "FileReplaced",   "ReadOnly", "ForeignRepository",
+            "NotRegularFile",    "IsLink",       "FolderReplaced", "FileReplaced", "ReadOnly",
+            "ForeignRepository", "ConflictOpen",
         };
-        static_assert(std::size(kNames) == static_cast<size_t>(DiskError::kForeignRepository));
+        static_assert(std::size(kNames) == static_cast<size_t>(DiskError::kConflictOpen));
         const auto index = static_cast<size_t>(value) - 1;
         return value >= 1 && index < std::size(kNames) ? kNames[index]
                                                        : "DiskError " + std::to_string(value);

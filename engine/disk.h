@@ -80,6 +80,8 @@ enum class DiskError {
     kFileReplaced,        // a file changed for another since it was looked at or read
     kReadOnly,            // a file whose protection keeps it from being changed
     kForeignRepository,   // a Repository file naming a path under neither repository of a move
+    // Why the cleanup keeps a merge backup: the file it was made of is still in conflict.
+    kConflictOpen,
 };
 const std::error_category& DiskCategory();
 std::error_code MakeError(DiskError error);

@@ -137,8 +137,11 @@ std::optional<Refusal> Engine::TakeNewRoot(Job& job, std::string typed) {
     if (typed.empty()) return Refusal{RefusalKind::kNoNewRoot};
     // Every Root file rewritten gets it: one that cvs cannot read would leave no folder usable.
     CvsRootProblem problem = CvsRootProblem::kNone;
-    if (!ParseCvsRoot(typed, &problem))
-        return Refusal{RefusalKind::kNewRootUnusable, {}, {}, problem};
+    if (!ParseCvsRoot(typed, &problem)) {
+        Refusal refusal{RefusalKind::kNewRootUnusable, {}, {}, problem};
+        refusal.rootNote = UnknownMethodNoteFor(typed);
+        return refusal;
+    }
     job.newRoot = std::move(typed);
     return std::nullopt;
 }

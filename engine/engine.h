@@ -37,13 +37,15 @@ public:
     std::string ReadCurrentRoot(Job& job);
 
     // Takes typed as job.newRoot, without the white space around it; refuses a blank one, and
-    // one that cvs cannot read as a CVSROOT (ParseCvsRoot).
+    // one that neither cvs 1.12 nor CVSNT reads as a CVSROOT (ParseCvsRoot). One that only the
+    // platform's client cannot read is taken: the front ends note it (CvsRootNoteFor).
     std::optional<Refusal> TakeNewRoot(Job& job, std::string typed);
 
     // Runs job over its folder's tree, depth first, telling observer of every folder entered and
     // every file acted on. A change of root rewrites the folder's own Root last, once the rest
-    // of the tree is done, and not at all when the run was stopped; then everything it wrote is
-    // made durable.
+    // of the tree is done, and not at all when the run was stopped or a Root or Repository file
+    // of the run could not be rewritten (Outcome::ownRootKept); then everything it wrote is made
+    // durable.
     Outcome Run(const Job& job, Observer& observer);
 
 private:

@@ -2,6 +2,7 @@
 // why a job cannot be made from what the user gave.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -57,8 +58,11 @@ inline constexpr int kDefaultJobs = 16;
 inline constexpr int kMaxJobs = 256;
 
 // What a run did with one file, or with a folder it could not walk. kUnchanged: a Root that
-// held the new root already, left as it is (Job::keepUnchanged).
-enum class Verdict { kModified, kSkipped, kDeleted, kError, kUnchanged };
+// held the new root already, left as it is (Job::keepUnchanged). kKept is a file that looks
+// like one the operation acts on, left as it is for the reason its error tells (DiskError: a
+// link, a merge backup whose file is still in conflict); it counts nowhere and is no line of the
+// wizard's log.
+enum class Verdict { kModified, kSkipped, kDeleted, kError, kUnchanged, kKept };
 
 // The counters of a run: files modified or deleted, Root files skipped, errors, and Root files
 // that held the new root already (Job::keepUnchanged).
@@ -72,6 +76,10 @@ struct Counts {
 struct Outcome {
     Counts counts;
     bool stopped = false;  // a stop cut the run short
+    // A change of root left the top folder's own Root as it was, because a Root or Repository
+    // file of the run could not be rewritten: it still holds the root the rest of the tree is
+    // compared with, so that running the same change again finishes the job.
+    bool ownRootKept = false;
 };
 
 // What a run tells as it goes, in the order of the walk.
@@ -85,7 +93,7 @@ public:
                            const std::error_code& error) = 0;
     // Asked before every entry the walk reads: true stops the run. No folder is entered after
     // a stop; what was started is finished and told; a change of root leaves the top folder's
-    // own Root as it is.
+    // own Root as it is (as it does when a Root or Repository file of the run failed).
     virtual bool ShouldStop() = 0;
     // Called every 10 ms while the run waits for what it wrote to be made durable.
     virtual void Idle() {}
@@ -121,6 +129,9 @@ struct Refusal {
     std::string path;  // bytes as they are
     std::error_code error;
     CvsRootProblem rootProblem = CvsRootProblem::kNone;
+    // kNewRootUnusable: that the platform's client does not know the method, which the other
+    // client knows (UnknownMethodNoteFor).
+    std::optional<CvsRootNote> rootNote;
 };
 
 }  // namespace zendra

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "no_case.h"
 #include "text_mode.h"
 
 namespace zendra {
@@ -13,6 +14,17 @@ std::string_view WithoutLineFeed(std::string_view line) {
 
 bool SameRoot(std::string_view line, std::string_view root) {
     return WithoutLineFeed(line) == WithoutLineFeed(root);
+}
+
+bool NamesRootOrRepository(std::string_view path) {
+    for (const std::string_view name : {std::string_view("root"), std::string_view("repository")}) {
+        if (!EndsWithNoCase(path, name)) continue;
+        const std::string_view folder = path.substr(0, path.size() - name.size());
+        if (!folder.empty() && IsSeparator(folder.back()) &&
+            EndsWithNoCase(folder.substr(0, folder.size() - 1), "cvs"))
+            return true;
+    }
+    return false;
 }
 
 RootLine ReadRootLine(File& file) {

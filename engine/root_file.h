@@ -23,6 +23,11 @@ std::string_view WithoutLineFeed(std::string_view line);
 // with LF or with CR LF is the same root.
 bool SameRoot(std::string_view line, std::string_view root);
 
+// Whether path names a Root or a Repository file of a CVS folder: whether it ends, whatever its
+// letter case, with "cvs" + separator + "root" or "repository" (the Root files a change of root
+// handles, found as the walk finds them).
+bool NamesRootOrRepository(std::string_view path);
+
 // The first line of a Root file, and why it could not be had.
 struct RootLine {
     // In text mode, its line feed included; empty unless it was read whole.

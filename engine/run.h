@@ -51,7 +51,7 @@ public:
     void Folder(std::string_view path) { m_observer.OnFolder(path); }
     void Tell(Verdict verdict, std::string_view path, const std::error_code& error) override;
 
-    Outcome outcome() const { return {counts, stopped}; }
+    Outcome outcome() const { return {counts, stopped, ownRootKept}; }
 
     const Job& job;
     Disk& disk;
@@ -60,6 +60,11 @@ public:
     // The walk ended before the tree was done, for want of memory (told as an error): what waits
     // for the end of a whole walk is not done.
     bool cut = false;
+    // A change of root told an error of a Root or Repository file (NamesRootOrRepository): the
+    // top folder's own Root then keeps the current root.
+    bool rootFileFailed = false;
+    // The top folder's own Root was left as it was for that reason.
+    bool ownRootKept = false;
 
 private:
     Observer& m_observer;

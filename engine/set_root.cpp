@@ -49,10 +49,16 @@ void SetRoot::Tree(std::string path) {
     const WalkEnd end = WalkTree(m_run, path, *this);
     const std::shared_ptr<Folder>& top = end.top;
     if (!top) return;
-    // The top's own CVS folder, set aside by the walk.
+    // The top's own CVS folder, set aside by the walk. After a Root or Repository file that
+    // could not be rewritten, the own Root keeps the current root, as after a stop: the same
+    // change run again then finds the rest of the tree still to do, and finishes it.
     if (!m_run.stopped && !m_run.cut) {
-        for (const std::string& cvs : end.last)
-            RewriteInCvsFolder(*top, cvs, path + kSep + cvs, m_run);
+        if (m_run.rootFileFailed) {
+            m_run.ownRootKept = !end.last.empty();
+        } else {
+            for (const std::string& cvs : end.last)
+                RewriteInCvsFolder(*top, cvs, path + kSep + cvs, m_run);
+        }
     }
     if (m_run.counts.done == 0) return;
     // Making it durable can take a while on a busy disk: the observer has its turns meanwhile.

@@ -23,7 +23,8 @@ constexpr const char* kStartLines[] = {
     "Starting changing CVSROOT:\r\n\r\n",
     "Starting deleting of temporary files:\r\n\r\n",
 };
-constexpr const char* kVerdictNames[] = {"Modified", "Skipped", "Deleted", "Error", "Unchanged"};
+constexpr const char* kVerdictNames[] = {"Modified", "Skipped",   "Deleted",
+                                         "Error",    "Unchanged", "Kept"};
 
 // The engine's own failures, by value from kNotRegularFile (1) on.
 constexpr const char* kDiskErrors[] = {
@@ -33,8 +34,9 @@ constexpr const char* kDiskErrors[] = {
     "File was replaced while it was read or rewritten",
     "File is read-only",
     "Names a path in neither the old nor the new repository",
+    "Its file still has a merge conflict",
 };
-static_assert(std::size(kDiskErrors) == static_cast<size_t>(DiskError::kForeignRepository));
+static_assert(std::size(kDiskErrors) == static_cast<size_t>(DiskError::kConflictOpen));
 
 // Each refusal: the words before its path, whether the path follows, the words after it, and
 // the caption.
@@ -131,6 +133,10 @@ Worded WordRefusal(const Refusal& refusal, PathWriter appendPath) {
             break;
         case RefusalKind::kNewRootUnusable:
             worded.text += CvsRootProblemText(refusal.rootProblem);
+            if (refusal.rootNote) {
+                worded.text += "; ";
+                worded.text += CvsRootNoteText(*refusal.rootNote);
+            }
             worded.text += ".\n\n";
             worded.text += CvsRootForms();
             worded.text.pop_back();  // the last form's line end
@@ -141,11 +147,16 @@ Worded WordRefusal(const Refusal& refusal, PathWriter appendPath) {
     return worded;
 }
 
-std::string NewRootRefusalForTerminal(CvsRootProblem problem) {
-    if (problem == CvsRootProblem::kLineBreak)
+std::string NewRootRefusalForTerminal(CvsRootProblem problem,
+                                      const std::optional<CvsRootNote>& note) {
+    if (problem == CvsRootProblem::kLineBreak || problem == CvsRootProblem::kControlCharacter)
         return "a CVSROOT is one line of text: NEWROOT holds a control character";
     std::string text = "NEWROOT cannot be used by cvs: ";
     text += CvsRootProblemText(problem);
+    if (note) {
+        text += "; ";
+        text += CvsRootNoteText(*note);
+    }
     text += '\n';
     text += CvsRootForms();
     text.pop_back();  // the last form's line end

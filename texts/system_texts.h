@@ -4,6 +4,7 @@
 // with these, and with nothing else.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -18,7 +19,7 @@ namespace zendra::texts {
 const char* OperationName(Operation operation);
 
 // The name of a verdict as the log writes it: "Modified", "Skipped", "Deleted", "Error",
-// "Unchanged".
+// "Unchanged", "Kept".
 const char* VerdictName(Verdict verdict);
 
 // The first line of the log of a run, with an empty line after it.
@@ -54,7 +55,9 @@ using PathWriter = void (*)(std::string& out, std::string_view path);
 void PathAsItIs(std::string& out, std::string_view path);
 Worded WordRefusal(const Refusal& refusal, PathWriter appendPath = PathAsItIs);
 
-// A new root refused, as zendra-cvs says it (NEWROOT being its argument).
-std::string NewRootRefusalForTerminal(CvsRootProblem problem);
+// A new root refused, as zendra-cvs says it (NEWROOT being its argument), with what the
+// platform's client reads instead of a method it does not know (Refusal::rootNote).
+std::string NewRootRefusalForTerminal(CvsRootProblem problem,
+                                      const std::optional<CvsRootNote>& note = std::nullopt);
 
 }  // namespace zendra::texts

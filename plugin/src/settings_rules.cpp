@@ -10,11 +10,14 @@ namespace {
 
 // What is wrong with a root that cvs would not read: in the words the wizard and zendra-cvs use
 // for a new root, then the forms a CVSROOT takes, one a line.
-std::string Describe(CvsRootProblem problem) {
+// A method that only the other client knows is named, with what the platform's client reads.
+std::string Describe(CvsRootProblem problem, std::string_view root) {
     std::string_view forms = texts::CvsRootForms();
     if (!forms.empty() && forms.back() == '\n') forms.remove_suffix(1);  // the last form's line end
-    return "The default CVSROOT cannot be used by cvs: " +
-           std::string(texts::CvsRootProblemText(problem)) + ".\n\n" + std::string(forms);
+    std::string why(texts::CvsRootProblemText(problem));
+    if (const std::optional<CvsRootNote> note = UnknownMethodNoteFor(root))
+        why += "; " + texts::CvsRootNoteText(*note);
+    return "The default CVSROOT cannot be used by cvs: " + why + ".\n\n" + std::string(forms);
 }
 
 }  // namespace
@@ -23,7 +26,7 @@ std::optional<std::string> CvsRootProblemMessage(std::string_view root) {
     if (root.empty()) return std::nullopt;  // no default repository
     CvsRootProblem problem = CvsRootProblem::kNone;
     const std::optional<CvsRoot> parsed = ParseCvsRoot(root, &problem);
-    if (!parsed) return Describe(problem);
+    if (!parsed) return Describe(problem, root);
     // A stored setting is no place for a password, although cvs would read one.
     if (!parsed->password.empty()) {
         return "The default CVSROOT cannot hold a password: \"cvs login\" keeps it for you.";

@@ -19,8 +19,8 @@ inline constexpr std::string_view kSettingsTitle = "CVS Source Control Settings"
 
 // What is wrong with a default CVSROOT (bytes, blanks already trimmed), in words for the user;
 // nothing when it may be stored. An empty root means "no default" and is taken. A root that the
-// engine's parser refuses is refused, and so is one with a password: a stored setting is no place
-// for it, although cvs would read one.
+// engine's parser refuses (neither cvs 1.12 nor CVSNT reads it) is refused, and so is one with a
+// password: a stored setting is no place for it, although cvs would read one.
 std::optional<std::string> CvsRootProblemMessage(std::string_view root);
 
 // What is wrong with a compression level, or nothing when it lies from 0 to 9.

@@ -31,6 +31,10 @@ const std::string kProgram = ZENDRA_CVS_PATH;
 const std::string kOld = ":pserver:anon@old.example.org:/cvs";
 const std::string kNew = ":ext:me@new.example.org:/srv/cvs";
 const std::string kOther = ":local:/elsewhere";
+// What zendra-cvs says when a change of root leaves the folder's own Root for a rerun.
+const std::string kOwnRootKept =
+    "zendra-cvs: not every Root or Repository file could be rewritten, so the folder's own Root "
+    "keeps the old root; the same command run again finishes the job\n";
 
 // A run's standard output cut in two: the lines for files, sorted (the walk lists each folder in
 // the file system's order), and the lines from "Finished." (or "Stopped.") on, as they are.
@@ -210,6 +214,67 @@ TEST_F(CliTest, EachCommandPrintsALinePerFileThenTheSummaryAndExitsWithZero) {
     }
 }
 
+TEST_F(CliTest, ALinkNamedLikeATemporaryFileIsKeptAndSaidSoWithVerbose) {
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        RemoveTree(dir / "wc");
+        MakeWorkingCopy();
+        // An editor's lock on .cvsignore while it edits it.
+        ASSERT_EQ(symlink("me@host.1234:1700000000", (dir / "wc/.#.cvsignore").c_str()), 0);
+        const ProgramResult run = Run(verbose ? std::vector<std::string>{"clean", "-v", "wc"}
+                                              : std::vector<std::string>{"clean", "wc"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> files = {"Deleted: wc/.#.main.c.1.2", "Deleted: wc/a/.#.x"};
+        if (verbose) files.push_back("Kept: wc/.#.cvsignore: Is a symbolic link");
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(Cut(run.out), (Report{files, CleanSummary(2, 0)})) << run.out;
+        std::error_code error;
+        EXPECT_TRUE(fs::is_symlink(dir / "wc/.#.cvsignore", error));
+    }
+}
+
+TEST_F(CliTest, ARootOnlyCvsntReadsRelocatesTheTreeWithOneNoteAndABrokenOldRootIsOnlyNoted) {
+    struct Case {
+        std::string root, note;
+    } cases[] = {
+        {":ssh:me@new.example.org:/srv/cvs",
+         "cvs 1.12 does not know the method ssh (it reads :ext: with CVS_RSH=ssh)"},
+        {":sspi:new.example.org:/srv/cvs", "cvs 1.12 does not know the method sspi"},
+        {":sserver:new.example.org:/srv/cvs", "cvs 1.12 does not know the method sserver"},
+        {":ssh:me@new.example.org:22:/srv/cvs",
+         "cvs 1.12 does not know the method ssh (it reads :ext: with CVS_RSH=ssh)"},
+        {":ssh:.@new.example.org:/srv/cvs",
+         "cvs 1.12 does not know the method ssh (it reads :ext: with CVS_RSH=ssh)"},
+        {":local:C:/cvs", "cvs 1.12 cannot read it: the repository path is not absolute"},
+        {"C:\\cvs", "cvs 1.12 cannot read it: the repository path is not absolute"},
+        {kNew, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        RemoveTree(dir / "wc");
+        MakeWorkingCopy();
+        const ProgramResult run = Run({"set-root", c.root, "wc"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.note.empty() ? "" : "zendra-cvs: note: " + c.note + "\n");
+        EXPECT_EQ(Cut(run.out), (Report{{"Modified: wc/CVS/Root", "Modified: wc/a/CVS/Root"},
+                                        ChangeSummary(2, 1, 0)}))
+            << run.out;
+        EXPECT_EQ(ReadFile(dir / "wc/CVS/Root"), c.root);
+        EXPECT_EQ(ReadFile(dir / "wc/a/CVS/Root"), c.root);
+    }
+
+    // OLD may be the broken root that the run repairs: matched and replaced, only noted.
+    RemoveTree(dir / "wc");
+    MakeWorkingCopy();
+    WriteFile(dir / "wc/a/CVS/Root", "pserver:broken root\n");
+    const ProgramResult repair = Run({"set-root", "--from", "pserver:broken root", kNew, "wc"});
+    EXPECT_EQ(repair.status, 0) << repair.err;
+    EXPECT_EQ(repair.err,
+              "zendra-cvs: note: OLD is no CVSROOT that cvs 1.12 or CVSNT reads (the repository "
+              "path is not absolute); the Root files holding it get the new root all the same\n");
+    EXPECT_EQ(ReadFile(dir / "wc/a/CVS/Root"), kNew);
+}
+
 TEST_F(CliTest, RootPrintsTheFoldersOwnRootTrimmed) {
     WriteFile(dir / "wc/CVS/Root", "  " + kOld + " \r\n" + "second line\n");
     WriteFile(dir / "lower/cvs/root", kOther);
@@ -276,10 +341,48 @@ TEST_F(CliTest, AFileThatFailsIsAnErrorLineWithTheSystemsReasonAndExitStatusOne)
             << run.out;
         ASSERT_FALSE(report.summary.empty());
         EXPECT_EQ(report.summary.back(), "1 errors");
-        EXPECT_EQ(run.err, "");
+        // A change of root that failed somewhere leaves the folder's own Root for a rerun.
+        const bool setRoot = c.args[0] == "set-root";
+        EXPECT_EQ(run.err, setRoot ? kOwnRootKept : "");
+        if (setRoot) {
+            EXPECT_EQ(ReadFile(dir / "wc/CVS/Root"), kOld + "\n");
+        }
         chmod((dir / "wc/a").c_str(), 0755);
     }
     SkipCasesNotRun();
+}
+
+TEST_F(CliTest, AfterARootThatCouldNotBeWrittenTheSameCommandRunAgainFinishesTheJob) {
+    if (!AsNobody("set-root as nobody")) {
+        SkipCasesNotRun();
+        return;
+    }
+    MakeWorkingCopy();
+    // nobody's working copy, but for one CVS folder and its Root, which are root's.
+    ASSERT_EQ(chmod(top.c_str(), 0755), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "wc"))
+        ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNoGroup), 0);
+    ASSERT_EQ(chown((dir / "wc").c_str(), kNobody, kNoGroup), 0);
+    ASSERT_EQ(chown((dir / "wc/a/CVS/Root").c_str(), 0, 0), 0);
+    ASSERT_EQ(chown((dir / "wc/a/CVS").c_str(), 0, 0), 0);
+
+    ProgramOptions nobody;
+    nobody.asNobody = true;
+    const ProgramResult first = Run({"set-root", kNew, "wc"}, nobody);
+    EXPECT_EQ(first.status, 1) << first.out << first.err;
+    EXPECT_EQ(Cut(first.out).files,
+              (std::vector<std::string>{"Error: wc/a/CVS/Root: Operation not permitted"}));
+    EXPECT_EQ(first.err, kOwnRootKept);
+    EXPECT_EQ(ReadFile(dir / "wc/CVS/Root"), kOld + "\n");
+
+    // Run again by someone who may write it: the rest of the tree follows, the own Root last.
+    const ProgramResult again = Run({"set-root", kNew, "wc"});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(Cut(again.out), (Report{{"Modified: wc/CVS/Root", "Modified: wc/a/CVS/Root"},
+                                      ChangeSummary(2, 1, 0)}));
+    EXPECT_EQ(again.err, "");
+    for (const char* root : {"wc/CVS/Root", "wc/a/CVS/Root"})
+        EXPECT_EQ(ReadFile(dir / root), kNew) << root;
 }
 
 TEST_F(CliTest, NamesWithControlCharactersStayOnOneLineAndOtherBytesAreLeftAsTheyAre) {
@@ -371,11 +474,14 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"set-root", " \t ", "wc"}, "You must define new CVSROOT\n"},
         {{"set-root", "a\nb", "wc"},
          "a CVSROOT is one line of text: NEWROOT holds a control character\n"},
+        {{"set-root", ":pserver:h:/r\tx", "wc"},
+         "a CVSROOT is one line of text: NEWROOT holds a control character\n"},
         {{"set-root", "foo bar", "wc"}, NotACvsRoot("the repository path is not absolute")},
         {{"set-root", "-n", " :pserver:anon@new.example.org:x/cvs", "wc"},
          NotACvsRoot("the port is not a number from 1 to 65535")},
-        {{"set-root", "--from", kOld, ":ext:me:secret@new.example.org:/cvs", "wc"},
-         NotACvsRoot("only pserver takes a password")},
+        {{"set-root", "--from", kOld, ":ssh:me@new.example.org", "wc"},
+         NotACvsRoot("the repository path is missing; cvs 1.12 does not know the method ssh (it "
+                     "reads :ext: with CVS_RSH=ssh)")},
         {{"set-root", ":nosuch:new.example.org:/cvs", "wc"},
          NotACvsRoot("the method is none of those cvs knows")},
         {{"set-root", "--from", "", kNew, "wc"}, "--from needs the CVSROOT to replace\n"},
@@ -414,7 +520,6 @@ TEST_F(CliTest, BadOptionsAndRefusedFoldersOrRootsExitWithTwoAndChangeNothing) {
         {{"move", "wc"}, "unknown command 'move'\nRun 'zendra-cvs --help' for more information.\n"},
         {{"--version", "frob"},
          "unknown command 'frob'\nRun 'zendra-cvs --help' for more information.\n"},
-        {{"clean", "-v", "wc"}, "..."},  // nothing is skipped in a cleanup
     };
     const std::string before = TreeState(top);
     for (const Case& c : cases) {
@@ -516,7 +621,10 @@ TEST_F(CliTest, ADryRunChangesNothingAndListsWhatTheRealRunThenDoes) {
         // The same log, which says, as standard output does, that nothing was changed.
         EXPECT_EQ(ReadFile(dir / "dry.log"),
                   ReadFile(dir / "real.log") + "\nDry run: nothing was changed.");
-        EXPECT_EQ(dry.err, "");
+        // Both met errors: the folder's own Root is left for the same command run again.
+        const std::string err = c.args[0] == "set-root" ? kOwnRootKept : "";
+        EXPECT_EQ(dry.err, err);
+        EXPECT_EQ(real.err, err);
         // The real run did change what it listed.
         const std::string out = real.out;
         if (c.args[0] == "clean") {
@@ -561,7 +669,9 @@ TEST_F(CliTest, TheLogFileIsTheWizardsLogOfTheSameRun) {
     WizardRun wizard;
     const std::string wizardLog = wizard.Run(Operation::kChangeRoot, dir / "wc", kNew);
     ASSERT_NE(wizardLog.find("Modified"), std::string::npos) << wizardLog;
-    const ProgramResult back = Run({"set-root", "--log", "change.log", kOld, dir / "wc"});
+    // The Root that is a folder left the folder's own Root as it was: the way back names kNew.
+    const ProgramResult back =
+        Run({"set-root", "--from", kNew, "--log", "change.log", kOld, dir / "wc"});
     EXPECT_EQ(back.status, 1);  // the Root that is a folder
     // The wizard's pane, its lines ended as lines end on this system.
     EXPECT_EQ(ReadFile(dir / "change.log"), WithSystemLineEnds(wizardLog));
@@ -879,7 +989,8 @@ TEST_F(CliTest, ACheckoutMovedToANewRootIsPreviewedChangedAndUpdatedByCvs) {
     const ProgramResult change = Run({"set-root", moved, "mod"});
     EXPECT_EQ(change.status, 0);
     EXPECT_EQ(Cut(change.out), (Report{{"Modified: mod/CVS/Root", "Modified: mod/lib/CVS/Root"},
-                                       ChangeSummary(2, 0, 0)}));
+                                       ChangeSummary(2, 0, 0)}))
+        << change.out << change.err;
     EXPECT_EQ(preview.out, change.out + "Dry run: nothing was changed.\n");
     EXPECT_EQ(Run({"root", "mod"}).out, moved + "\n");
     EXPECT_EQ(Cut(Run({"clean", "mod"}).out).files,
@@ -955,9 +1066,9 @@ TEST(CliProgram, EachCommandsHelpOffersOnlyWhatTheCommandUses) {
          {"DIR", "Error: PATH: REASON", "130"},
          {"Modified", "Skipped", "NEWROOT", "Finished."}},
         {"clean",
-         {"-h", "--help", "-n", "--dry-run", "-q", "--quiet", "--log", "-j", "--jobs",
-          "--merge-backups", "--json"},
-         {"Deleted: PATH", "Stopped.", "Dry run: nothing was changed.", "130"},
+         {"-h", "--help", "-n", "--dry-run", "-q", "--quiet", "-v", "--verbose", "--log", "-j",
+          "--jobs", "--merge-backups", "--json"},
+         {"Deleted: PATH", "Kept: PATH", "Stopped.", "Dry run: nothing was changed.", "130"},
          {"Modified", "Skipped", "NEWROOT"}},
     };
     for (const Case& c : cases) {

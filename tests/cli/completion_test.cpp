@@ -88,8 +88,8 @@ TEST(BashCompletion, OffersTheCommandsOptionsAndFoldersOfTheOptionTable) {
         {"zendra-cvs -", "--help\n--version\n-h\n"},
         {"zendra-cvs clean --m", "--merge-backups\n"},
         {"zendra-cvs clean -",
-         "--dry-run\n--help\n--jobs\n--json\n--log\n--merge-backups\n--quiet\n-h\n"
-         "-j\n-n\n-q\n"},
+         "--dry-run\n--help\n--jobs\n--json\n--log\n--merge-backups\n--quiet\n--verbose\n-h\n"
+         "-j\n-n\n-q\n-v\n"},
         {"zendra-cvs set-root --",
          "--dry-run\n--from\n--help\n--jobs\n--json\n--log\n--quiet\n"
          "--verbose\n"},

@@ -2,6 +2,7 @@
 // folder against the new repository.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -178,11 +179,12 @@ TEST_F(Relocation, ALocalCheckoutMovesToAPserverOnTheLoopback) {
 }
 
 // The merge backup cvs leaves after a real conflict: a second checkout commits a change to
-// lib/b.c, the first changes the same line and updates; clean --merge-backups deletes the copy
-// cvs made of lib/b.c as it was before the merge, and nothing else.
+// lib/b.c, the first changes the same line and updates. While the conflict is open the backup is
+// the user's text from before the merge: clean --merge-backups keeps it and says why; once the
+// conflict is resolved and committed, it goes, and nothing else does.
 using MergeBackups = Relocation;
 
-TEST_F(MergeBackups, TheBackupOfAConflictGoesOnRequestOnlyAndCvsStillWorks) {
+TEST_F(MergeBackups, TheBackupOfAConflictIsKeptWhileItIsOpenAndGoesOnRequestOnceResolved) {
     ASSERT_EQ(Cvs(dir.path(), {"-Q", "-d", box.repo, "checkout", "-d", "wc2", "mod"}), 0);
     WriteFile(dir / "wc2/lib/b.c", "int b = 2;\n");
     ASSERT_EQ(Cvs(dir / "wc2", {"-Q", "commit", "-m", "two"}), 0);
@@ -207,31 +209,47 @@ TEST_F(MergeBackups, TheBackupOfAConflictGoesOnRequestOnlyAndCvsStillWorks) {
         args.insert(args.begin(), kProgram);
         return RunProgram(args, options);
     };
+    const std::string kept = "Kept: " + backup + ": Its file still has a merge conflict\n";
     // Without the request, only the ".#." file goes.
     ProgramResult result = run({"clean", "-n", "wc"});
     EXPECT_EQ(result.out,
               "Deleted: wc/.#.left\nFinished.\n1 files deleted\n0 errors\n"
               "Dry run: nothing was changed.\n");
-    // The dry run foresees the backup, the real run deletes it and logs it.
+    // With it, the backup of the open conflict is kept, in the dry run and the real run, and
+    // said so; the log, the wizard's, tells what was done only.
     result = run({"clean", "-n", "--merge-backups", "wc"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("Deleted: " + backup + "\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("2 files deleted\n"), std::string::npos) << result.out;
-    EXPECT_TRUE(Exists(dir / backup));
+    EXPECT_NE(result.out.find(kept), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("1 files deleted\n"), std::string::npos) << result.out;
     result = run({"clean", "--merge-backups", "--log", "clean.log", "wc"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("Deleted: " + backup + "\n"), std::string::npos) << result.out;
-    EXPECT_NE(ReadFile(dir / "clean.log").find("\tDeleted:\t" + backup + "\n"), std::string::npos);
-    EXPECT_NE(ReadFile(dir / "clean.log").find("\n\t2 files deleted\n"), std::string::npos);
-    EXPECT_FALSE(Exists(dir / backup));
+    EXPECT_NE(result.out.find(kept), std::string::npos) << result.out;
+    EXPECT_EQ(ReadFile(dir / "clean.log").find(backup), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "clean.log").find("\n\t1 files deleted\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / backup), "int b = 3;\n");
     EXPECT_FALSE(Exists(box.wc + "/.#.left"));
-    for (const char* name : {"lib/.#gone.c.1.1", "lib/.#b.c.1.1~", "lib/deep/.#b.c.1.1"})
-        EXPECT_TRUE(Exists(box.wc + "/" + name)) << name;
-    // The working file keeps its conflict for the user; cvs still reads the checkout.
-    EXPECT_NE(ReadFile(box.wc + "/lib/b.c").find("<<<<<<<"), std::string::npos);
     std::string status;
     EXPECT_EQ(Cvs(box.wc + "/lib", {"status", "b.c"}, &status), 0) << status;
     EXPECT_NE(status.find("Status: Unresolved Conflict"), std::string::npos) << status;
+
+    // Resolved by hand (the markers gone, the file changed since the merge), then committed.
+    WriteFile(box.wc + "/lib/b.c", "int b = 23;\n");
+    const auto later =
+        std::filesystem::last_write_time(box.wc + "/lib/b.c") + std::chrono::hours(1);
+    std::filesystem::last_write_time(box.wc + "/lib/b.c", later);
+    // Before the commit, CVS/Entries still marks the conflict: the backup stays.
+    result = run({"clean", "--merge-backups", "wc"});
+    EXPECT_NE(result.out.find(kept), std::string::npos) << result.out;
+    ASSERT_EQ(Cvs(box.wc + "/lib", {"-Q", "commit", "-m", "resolved", "b.c"}, &said), 0) << said;
+    result = run({"clean", "--merge-backups", "wc"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Deleted: " + backup + "\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Kept: "), std::string::npos) << result.out;
+    EXPECT_FALSE(Exists(dir / backup));
+    for (const char* name : {"lib/.#gone.c.1.1", "lib/.#b.c.1.1~", "lib/deep/.#b.c.1.1"})
+        EXPECT_TRUE(Exists(box.wc + "/" + name)) << name;
+    EXPECT_EQ(Cvs(box.wc + "/lib", {"status", "b.c"}, &status), 0) << status;
+    EXPECT_NE(status.find("Status: Up-to-date"), std::string::npos) << status;
 }
 
 }  // namespace

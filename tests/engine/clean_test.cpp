@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "dry_run_disk.h"
@@ -146,6 +147,11 @@ TEST_F(CleanTest, ANameWithALineBreakCannotForgeALogLine) {
     EXPECT_FALSE(Exists(dir / tabbed));
 }
 
+bool IsSymlink(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 TEST_F(CleanTest, LinksAreNeverFollowedNorDeletedThrough) {
     TempDir outside;
     WriteFile(outside / ".#.precious", "keep");
@@ -153,13 +159,30 @@ TEST_F(CleanTest, LinksAreNeverFollowedNorDeletedThrough) {
     ASSERT_EQ(symlink(top.c_str(), (dir / "tree/loop").c_str()), 0);  // a cycle
     ASSERT_EQ(symlink(outside.path().c_str(), (dir / "tree/away").c_str()), 0);
     ASSERT_EQ(symlink((outside / ".#.precious").c_str(), (dir / "tree/.#.link").c_str()), 0);
+    // An editor's lock on .cvsignore: a link to nowhere, named like a temporary file.
+    ASSERT_EQ(symlink("me@host.1234:1700000000", (dir / "tree/.#.cvsignore").c_str()), 0);
+    WriteFile(dir / "tree/.#.plain", "x");
 
-    core.Run(Operation::kCleanTemporaries, dir / "tree");
-
-    // The link named like a temporary file goes; what it pointed at stays.
-    EXPECT_EQ(core.log, Folder(dir / "tree") + Verdict("Deleted", dir / "tree/.#.link"));
-    EXPECT_EQ(ReadFile(outside / ".#.precious"), "keep");
-    EXPECT_TRUE(Exists(dir / "tree/loop"));
+    // cvs makes no links: those named like temporary files are kept, and told so, whatever the
+    // requests in flight; neither they nor what they point at are touched.
+    for (const int jobs : {1, 16}) {
+        SCOPED_TRACE(jobs);
+        core.job.jobs = jobs;
+        core.log.clear();
+        core.kept.clear();
+        core.Run(Operation::kCleanTemporaries, dir / "tree");
+        EXPECT_EQ(core.counts.done, jobs == 1 ? 1 : 0);
+        EXPECT_EQ(core.counts.errors + core.counts.skipped, 0);
+        std::sort(core.kept.begin(), core.kept.end());
+        EXPECT_EQ(core.kept,
+                  (std::vector<std::string>{dir / "tree/.#.cvsignore: Is a symbolic link",
+                                            dir / "tree/.#.link: Is a symbolic link"}));
+        EXPECT_EQ(ReadFile(outside / ".#.precious"), "keep");
+        EXPECT_TRUE(IsSymlink(dir / "tree/.#.link"));
+        EXPECT_TRUE(IsSymlink(dir / "tree/.#.cvsignore"));
+        EXPECT_TRUE(Exists(dir / "tree/loop"));
+    }
+    EXPECT_FALSE(Exists(dir / "tree/.#.plain"));
 }
 
 #endif
@@ -209,7 +232,7 @@ TEST_F(CleanTest, AsAnUnprivilegedUserOnlyFilesItMayWriteAreDeleted) {
         return nobody.log;
     });
 
-    EXPECT_EQ(log, Folder(pub) + Verdict("Deleted", pub + "/.#.link") +
+    EXPECT_EQ(log, Folder(pub) + Verdict("Kept", pub + "/.#.link") +
                        Verdict("Error", pub + "/.#.mine-ro") +
                        Verdict("Deleted", pub + "/.#.mine-rw") +
                        Verdict("Deleted", pub + "/.#.roots-open") +

@@ -65,17 +65,16 @@ TEST_F(DryRunTest, ACleanupIsForeseenWithItsFailures) {
         WriteFile(dir / name, "x");
     }
     MakeReadOnly(dir / ".#.protected");
-    int links = 0;
 #ifndef _WIN32
+    // Kept: cvs makes no links.
     ASSERT_EQ(symlink("/etc/hostname", (dir / "sub/.#.link").c_str()), 0);
-    links = 1;
 #endif
     disk.failRemove.insert(dir / ".#.injected");
     disk.failOpenDir.insert(dir / "closed");
 
     const Outcome real = DryThenReal(Operation::kCleanTemporaries);
 
-    EXPECT_EQ(real.done, 3 + links) << real;
+    EXPECT_EQ(real.done, 3) << real;
     EXPECT_EQ(real.reasons, (std::vector<std::string>{dir / ".#.injected: Permission denied",
                                                       dir / ".#.protected: File is read-only",
                                                       dir / "closed: Permission denied"}));
@@ -101,7 +100,9 @@ TEST_F(DryRunTest, AChangeOfRootIsForeseenWithItsFailures) {
 
     const Outcome real = DryThenReal(Operation::kChangeRoot);
 
-    EXPECT_EQ(real.done, 5) << real;
+    // The errors leave the folder's own Root for the same change run again.
+    EXPECT_EQ(real.done, 4) << real;
+    EXPECT_EQ(ReadFile(dir / "CVS/Root"), kOld);
     EXPECT_EQ(real.skipped, 1);
     EXPECT_EQ(real.reasons,
               (std::vector<std::string>{dir / "folder/CVS/Root: Not a regular file",

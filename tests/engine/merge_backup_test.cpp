@@ -2,6 +2,8 @@
 // from a folder's CVS/Entries, and the runs that delete them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cvs_entries.h"
 #include "dry_run_disk.h"
 #include "recorder.h"
@@ -23,6 +25,33 @@ TEST(CvsEntries, ListsTheFilesOfItsLinesAndNothingElse) {
     EXPECT_EQ(EntriesFileNames(std::string_view(entries.data(), entries.size())),
               (std::set<std::string, std::less<>>{"a.c", "b.h", "with space.txt"}));
     EXPECT_TRUE(EntriesFileNames("").empty());
+}
+
+TEST(CvsEntries, AConflictIsAPlusInTheTimeFieldOrAMarkerLineInTheFile) {
+    const EntriesFiles files = ReadEntries(
+        "/a.c/1.2/Result of merge+Sun Dec 13 07:12:11 2026//\n"  // as cvs update leaves it
+        "/b.c/1.2/Result of merge//\n"                           // merged without conflict
+        "/c.c/1.3/Sun Dec 13 07:12:11 2026//\r\n"                // committed since
+        "/d.c/1.1/Sun Dec 13 07:12:11 2026/-kb+/\n"              // a '+' elsewhere
+        "/e.c/1.1/x+y\n"                                         // no slash after TIME
+        "/f.c/1.1\n");                                           // no TIME at all
+    EXPECT_EQ(files.names, (NameSet{"a.c", "b.c", "c.c", "d.c", "e.c", "f.c"}));
+    EXPECT_EQ(files.inConflict, (NameSet{"a.c", "e.c"}));
+
+    struct Case {
+        const char* text;
+        bool markers;
+    } cases[] = {
+        {"<<<<<<< util.c\nmine\n=======\ntheirs\n>>>>>>> 1.2\n", true},
+        {"a\r\n<<<<<<< util.c\r\n", true},
+        {"a\n>>>>>>> 1.2", true},
+        {"<<<<<<<util.c\n", false},  // no blank after the marker
+        {" <<<<<<< util.c\n", false},
+        {"a <<<<<<< b\n=======\n", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HoldsConflictMarkers(c.text), c.markers) << c.text;
 }
 
 TEST(CvsEntries, AMergeBackupIsDotHashAListedNameADotAndARevision) {
@@ -117,6 +146,55 @@ TEST_F(MergeBackupTest, ADryRunListsTheSameAndAnUnreadableEntriesListsNothing) {
     EXPECT_EQ(core.counts.errors, 1);
     EXPECT_TRUE(Exists(dir / "lib/.#b.c.1.1.1.1"));
     EXPECT_FALSE(Exists(dir / ".#a.c.1.1"));
+}
+
+using ConflictTest = EngineTest;
+
+TEST_F(ConflictTest, TheBackupOfAFileStillInConflictIsKeptWhateverItsNameAndGoesOnceResolved) {
+    // a.c: Entries marks its conflict. b.c: Entries does not, but its text holds the markers.
+    // .cvsignore: in conflict, its backup begins with ".#." as temporary files do.
+    const std::string conflict =
+        "/a.c/1.2/Result of merge+Sun Dec 13 07:12:11 2026//\n"
+        "/b.c/1.2/Result of merge//\n"
+        "/.cvsignore/1.2/Result of merge+Sun Dec 13 07:12:11 2026//\n";
+    WriteFile(dir / "CVS/Entries", conflict);
+    WriteFile(dir / "a.c", "int a;\n");
+    WriteFile(dir / "b.c", "<<<<<<< b.c\nint b;\n=======\nint c;\n>>>>>>> 1.2\n");
+    WriteFile(dir / ".cvsignore", "*.o\n");
+    for (const char* backup : {".#a.c.1.1", ".#b.c.1.1", ".#.cvsignore.1.1"})
+        WriteFile(dir / backup, "before the merge");
+
+    for (const bool mergeBackups : {false, true}) {
+        SCOPED_TRACE(mergeBackups);
+        core.job.mergeBackups = mergeBackups;
+        core.kept.clear();
+        core.Run(Operation::kCleanTemporaries, top);
+        EXPECT_EQ(core.counts.done + core.counts.errors, 0) << core.log;
+        std::vector<std::string> kept{dir /
+                                      ".#.cvsignore.1.1: Its file still has a merge conflict"};
+        if (mergeBackups) {
+            kept.push_back(dir / ".#a.c.1.1: Its file still has a merge conflict");
+            kept.push_back(dir / ".#b.c.1.1: Its file still has a merge conflict");
+        }
+        std::sort(core.kept.begin(), core.kept.end());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(core.kept, kept);
+    }
+    for (const char* backup : {".#a.c.1.1", ".#b.c.1.1", ".#.cvsignore.1.1"})
+        EXPECT_EQ(ReadFile(dir / backup), "before the merge") << backup;
+
+    // Resolved: committed (Entries without the mark) and the markers gone.
+    WriteFile(dir / "CVS/Entries",
+              "/a.c/1.3/Sun Dec 13 08:00:00 2026//\n"
+              "/b.c/1.3/Sun Dec 13 08:00:00 2026//\n"
+              "/.cvsignore/1.3/Sun Dec 13 08:00:00 2026//\n");
+    WriteFile(dir / "b.c", "int b;\n");
+    core.kept.clear();
+    core.Run(Operation::kCleanTemporaries, top);
+    EXPECT_EQ(core.counts.done, 3) << core.log;
+    EXPECT_TRUE(core.kept.empty());
+    for (const char* backup : {".#a.c.1.1", ".#b.c.1.1", ".#.cvsignore.1.1"})
+        EXPECT_FALSE(Exists(dir / backup)) << backup;
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ public:
     void OnVerdict(zendra::Verdict verdict, std::string_view path,
                    const std::error_code& error) override {
         texts::AppendVerdictLine(log, verdict, path);
-        if (verdict == zendra::Verdict::kError) {
+        if (verdict == zendra::Verdict::kKept) {
+            kept.push_back(std::string(path) + ": " + texts::ErrorText(error));
+        } else if (verdict == zendra::Verdict::kError) {
             ++counts.errors;
             reasons.push_back(std::string(path) + ": " + texts::ErrorText(error));
         } else {
@@ -63,11 +65,13 @@ public:
 
     Engine engine;
     Job job;
-    Counts counts;         // what the verdicts told, summed over the runs
-    bool stop = false;     // set, by onPump say, to stop the run
-    bool stopped = false;  // the last run was stopped
+    Counts counts;             // what the verdicts told, summed over the runs
+    bool stop = false;         // set, by onPump say, to stop the run
+    bool stopped = false;      // the last run was stopped
+    bool ownRootKept = false;  // the last run left the top's own Root as it was (Outcome)
     std::string log;
     std::vector<std::string> reasons;  // "path: cause" of every error
+    std::vector<std::string> kept;     // "path: reason" of every file kept
     int pumps = 0;
     std::function<void(Recorder&)> onPump;
 
@@ -82,6 +86,7 @@ private:
         EXPECT_EQ(outcome.counts.skipped, counts.skipped - start.skipped);
         EXPECT_EQ(outcome.counts.errors, counts.errors - start.errors);
         stopped = outcome.stopped;
+        ownRootKept = outcome.ownRootKept;
     }
 };
 

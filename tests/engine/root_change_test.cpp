@@ -107,6 +107,57 @@ TEST_F(RootChangeTest, AStoppedChangeLeavesTheOwnRootSoThatRunningItAgainFinishe
               Verdict("Modified", dir / "CVS/Root"));
 }
 
+TEST_F(RootChangeTest, AFailedRootOrRepositoryLeavesTheOwnRootSoThatRunningItAgainFinishesTheJob) {
+    struct Case {
+        std::string name;
+        std::string failing;  // below the case's working copy
+        bool folder;          // the CVS folder cannot be opened, rather than the file replaced
+    } cases[] = {
+        {"a Root that cannot be replaced", "/a/CVS/Root", false},
+        {"a Repository that cannot be replaced", "/a/CVS/Repository", false},
+        {"a CVS folder that cannot be opened", "/a/CVS", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "wc" + std::to_string(n++);
+        auto at = [&](const std::string& below) { return dir / (name + below); };
+        for (const std::string sub : {"", "/a", "/b"}) {
+            WriteFile(at(sub + "/CVS/Root"), oldRoot);
+            WriteFile(at(sub + "/CVS/Repository"), "/cvs/" + name + sub + "\n");
+        }
+        (c.folder ? disk.failOpenDir : disk.failReplace).insert(at(c.failing));
+
+        core.log.clear();
+        core.Run(Operation::kChangeRoot, at(""));
+
+        EXPECT_EQ(core.counts.errors, 1) << core.log;
+        EXPECT_TRUE(core.ownRootKept);
+        EXPECT_EQ(ReadFile(at("/CVS/Root")), oldRoot) << "the own Root was rewritten";
+        EXPECT_EQ(ReadFile(at("/CVS/Repository")), "/cvs/" + name + "\n");
+        EXPECT_EQ(ReadFile(at("/b/CVS/Root")), newRoot);
+        EXPECT_EQ(core.log.find(at("/CVS/Root")), std::string::npos) << core.log;
+
+        // Once the cause is gone, the same change from the folder's own root finishes the job.
+        disk.failOpenDir.clear();
+        disk.failReplace.clear();
+        ASSERT_FALSE(core.TakeFolder(at("")));
+        core.ReadCurrentRoot();
+        ASSERT_EQ(core.job.currentRoot, oldRoot);
+        core.log.clear();
+        core.Run(Operation::kChangeRoot, at(""));
+        EXPECT_EQ(core.counts.errors, 0) << core.log;
+        EXPECT_FALSE(core.ownRootKept);
+        for (const std::string sub : {"", "/a", "/b"}) {
+            EXPECT_EQ(ReadFile(at(sub + "/CVS/Root")), newRoot) << sub;
+            // A Repository that failed beside a Root that moved is not looked at again.
+            if (at(sub + "/CVS/Repository") == at(c.failing)) continue;
+            EXPECT_EQ(ReadFile(at(sub + "/CVS/Repository")), "/srv/cvs/" + name + sub + "\n")
+                << sub;
+        }
+    }
+}
+
 TEST_F(RootChangeTest, ARootTornByAKilledRewriteInPlaceIsFinishedByTheNextChange) {
     // A rewrite in place killed before its truncation leaves the new root, a line feed and the
     // tail of the old line: cvs reads the new root there.
@@ -287,11 +338,9 @@ TEST_F(RootChangeTest, AnAbsoluteRepositoryMovesWithTheRepositoryPathBeforeItsRo
         expected += Verdict("Modified", dir / (wc + "/CVS/Root"));
         ++done;
     }
-    // The folder's own Repository goes last, with its Root.
+    // The folder's own Repository goes with its Root, last; after the errors above, not at all.
     WriteFile(dir / "CVS/Root", oldRoot);
     WriteFile(dir / "CVS/Repository", "/cvs/mod\n");
-    expected += Verdict("Modified", dir / "CVS/Repository") + Verdict("Modified", dir / "CVS/Root");
-    done += 2;
 
     core.Run(Operation::kChangeRoot, top);
 
@@ -306,12 +355,24 @@ TEST_F(RootChangeTest, AnAbsoluteRepositoryMovesWithTheRepositoryPathBeforeItsRo
             << c.repository;
         EXPECT_EQ(ReadFile(dir / (wc + "/CVS/Root")), newRoot);
     }
-    EXPECT_EQ(ReadFile(dir / "CVS/Repository"), "/srv/cvs/mod\n");
+    EXPECT_EQ(ReadFile(dir / "CVS/Repository"), "/cvs/mod\n");
     EXPECT_EQ(core.reasons, (std::vector<std::string>{
                                 dir / "c18/CVS/Repository: Names a path in neither the old nor "
                                       "the new repository",
                                 dir / "c19/CVS/Repository: Names a path in neither the old nor "
                                       "the new repository"}));
+
+    // Without them, the same change again moves the own Repository, then its Root, last.
+    RemoveTree(dir / "c18");
+    RemoveTree(dir / "c19");
+    core.log.clear();
+    core.Run(Operation::kChangeRoot, top);
+    const std::string last =
+        Verdict("Modified", dir / "CVS/Repository") + Verdict("Modified", dir / "CVS/Root");
+    EXPECT_TRUE(core.log.ends_with(last)) << core.log;
+    EXPECT_EQ(core.counts.done, 2);
+    EXPECT_EQ(ReadFile(dir / "CVS/Repository"), "/srv/cvs/mod\n");
+    EXPECT_EQ(ReadFile(dir / "CVS/Root"), newRoot);
 }
 
 TEST_F(RootChangeTest, ARepositoryIsLeftAloneUnlessItsRootIsRewrittenAndThePathMoves) {

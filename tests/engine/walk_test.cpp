@@ -71,20 +71,20 @@ TEST_F(WalkTest, CleanupLogsEveryFolderAndDeletionInWalkOrder) {
     disk.AddFile("top/sub/.#.c", "x");
     disk.AddFile("top/sub/.#.ro", "x", true);
     disk.AddFile("top/sub/CVS/.#.d", "x");  // a CVS folder is walked like any other
-    disk.AddLink("top/.#.link");            // removed itself
+    disk.AddLink("top/.#.link");            // no temporary file: cvs makes no links
 
     core.Run(Operation::kCleanTemporaries, "top");
 
     EXPECT_EQ(core.log, Folder("top") + Verdict("Deleted", P("top/.#.a")) +
-                            Verdict("Deleted", P("top/.#.link")) + Folder(P("top/sub")) +
+                            Verdict("Kept", P("top/.#.link")) + Folder(P("top/sub")) +
                             Verdict("Deleted", P("top/sub/.#.c")) +
                             Verdict("Error", P("top/sub/.#.ro")) + Folder(P("top/sub/CVS")) +
                             Verdict("Deleted", P("top/sub/CVS/.#.d")));
-    EXPECT_EQ(core.counts.done, 4);
+    EXPECT_EQ(core.counts.done, 3);
     EXPECT_EQ(core.counts.errors, 1);
     EXPECT_TRUE(disk.Has("top/a.#.b"));
     EXPECT_TRUE(disk.Has("top/sub/.#.ro"));
-    EXPECT_FALSE(disk.Has("top/.#.link"));
+    EXPECT_TRUE(disk.Has("top/.#.link"));
 }
 
 TEST_F(WalkTest, AfterAStopNoFolderIsEnteredButTheOpenOnesAreFinished) {

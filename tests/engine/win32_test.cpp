@@ -484,14 +484,11 @@ TEST_F(Win32Test, AJunctionIsNeverEnteredAndOneNamedLikeATemporaryFileNeverEmpti
     EXPECT_EQ(core.log, Folder(tree)) << "no folder line, no Root, for a link";
     core.log.clear();
     core.Run(Operation::kCleanTemporaries, tree);
-    if (temporary.opensItself()) {
-        // The junction itself goes, never what it leads to.
-        EXPECT_EQ(core.log, Folder(tree) + Verdict("Deleted", tree + "\\.#.link"));
-    } else {
-        // Opened as the folder it leads to, it is not removed: that is an error.
-        EXPECT_EQ(core.log, Folder(tree) + Verdict("Error", tree + "\\.#.link"));
-        EXPECT_EQ(core.reasons, std::vector<std::string>{tree + "\\.#.link: Is a symbolic link"});
-    }
+    // cvs makes no links: one named like a temporary file is kept, and neither it nor what it
+    // leads to is touched.
+    EXPECT_EQ(core.log, Folder(tree) + Verdict("Kept", tree + "\\.#.link"));
+    EXPECT_EQ(core.kept, std::vector<std::string>{tree + "\\.#.link: Is a symbolic link"});
+    EXPECT_TRUE(core.reasons.empty());
     EXPECT_EQ(TreeState(outside.path()), state);
 
     // The top of a walk is taken as the user names it: a junction there is walked.

@@ -96,9 +96,11 @@ TEST_F(InputTest, ARootThatCvsCannotUseIsRefusedOnThePageWithTheFormsAndNothingI
     } cases[] = {
         {"relative/path", "the repository path is not absolute"},
         {" :pserver:anon@new.example.org:x/cvs ", "the port is not a number from 1 to 65535"},
-        {":ext:anon@new.example.org:2401/cvs",
-         "only pserver, gserver, kserver and extssh take a port"},
-        {":sspi:new.example.org:/cvs", "the method is none of those cvs knows"},
+        {":nosuch:new.example.org:/cvs", "the method is none of those cvs knows"},
+        // A method only CVSNT knows: what is wrong, then what cvs 1.12 reads in its place.
+        {":ssh:anon@new.example.org",
+         "the repository path is missing; cvs 1.12 does not know the method ssh (it reads :ext: "
+         "with CVS_RSH=ssh)"},
         {":pserver:anon@/cvs", "the host is missing"},
         {":pserver:anon@new_host:/cvs", "the host is not a host name"},
         {":pserver:anon@new.example.org", "the repository path is missing"},

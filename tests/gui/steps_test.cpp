@@ -107,33 +107,44 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
 
     EXPECT_EQ(titleDuringRun, "Change CVSROOT (server binding) (Final operation) ");
     EXPECT_EQ(buttonsDuringRun, "0 0 0");
-    EXPECT_EQ(Log(*dlg)->text(), kChangeStart + Folder(w) + Folder(w + "/a") +
-                                     Verdict("Modified", w + "/a/CVS/Root") + Folder(w + "/b") +
-                                     Verdict("Skipped", w + "/b/CVS/Root") + Folder(w + "/c") +
-                                     Verdict("Error", w + "/c/CVS/Root") + Folder(w + "/c/d") +
-                                     Folder(w + "/mycvs") + Verdict("Modified", w + "/mycvs/Root") +
-                                     Verdict("Modified", w + "/CVS/Root") + ChangeSummary(3, 1, 1));
-    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:/root");
+    EXPECT_EQ(Log(*dlg)->text(),
+              kChangeStart + Folder(w) + Folder(w + "/a") + Verdict("Modified", w + "/a/CVS/Root") +
+                  Folder(w + "/b") + Verdict("Skipped", w + "/b/CVS/Root") + Folder(w + "/c") +
+                  Verdict("Error", w + "/c/CVS/Root") + Folder(w + "/c/d") + Folder(w + "/mycvs") +
+                  Verdict("Modified", w + "/mycvs/Root") + ChangeSummary(2, 1, 1));
+    // The Root that failed leaves the folder's own Root for the same change run again.
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
     EXPECT_EQ(ReadFile(w + "/a/CVS/Root"), "new:/root");
     EXPECT_EQ(ReadFile(w + "/b/CVS/Root"), "other\n");
     EXPECT_EQ(ReadFile(w + "/c/CVS/Root"), "old\n");
     EXPECT_EQ(ReadFile(w + "/mycvs/Root"), "new:/root");
-    EXPECT_EQ(dlg->Core().m_nDone, 3);
+    EXPECT_EQ(dlg->Core().m_nDone, 2);
     EXPECT_EQ(dlg->Core().m_nSkipped, 1);
     EXPECT_EQ(dlg->Core().m_nErrors, 1);
     EXPECT_EQ(dlg->Core().m_strCurrentRoot, "new:/root");
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
     EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
 
-    // Back reads the folder's Root file anew.
+    // Back reads the folder's Root file anew, and offers the new root typed for the rerun.
     Button(*dlg, CToolsDlg::kIdBack)->click();
     EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
     EXPECT_EQ(dlg->Core().m_strTitle, "Change CVSROOT (server binding) (prepare)");
     EXPECT_EQ(ButtonStates(*dlg), "1 1 1");
     EXPECT_EQ(InputEdit(*dlg)->text(), "new:/root");
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->PageControls()[1]->objectName().mid(3).toInt())->text(),
+              "old");
+    EXPECT_EQ(dlg->Core().m_strCurrentRoot, "old\n");
+
+    // Once the Root can be written, the same change finishes the job, the own Root last.
+    disk.failReplace.clear();
+    Button(*dlg, CToolsDlg::kIdNext)->click();
+    EXPECT_EQ(ReadFile(w + "/c/CVS/Root"), "new:/root");
+    EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:/root");
+    EXPECT_EQ(dlg->Core().m_nDone, 2);
+    EXPECT_EQ(dlg->Core().m_nErrors, 0);
+    Button(*dlg, CToolsDlg::kIdBack)->click();
+    EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->PageControls()[1]->objectName().mid(3).toInt())->text(),
               "new:/root");
-    EXPECT_EQ(dlg->Core().m_strCurrentRoot, "new:/root");
 
     Button(*dlg, CToolsDlg::kIdBack)->click();
     EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);

@@ -71,6 +71,15 @@ TEST(CvsRootCheck, AcceptsLocalAndRemoteRoots) {
              ":kserver:10.0.0.1:/cvs",
              "me@host:/cvs",
              "host:/cvs",
+             // CVSNT's forms, as the wizard and zendra-cvs take them.
+             ":ssh:me@host:/cvs",
+             ":sspi:host:/cvs",
+             ":sserver:host:/cvs",
+             ":ssh:me@host:22:/cvs",
+             ":ssh:.@host:/cvs",
+             ":ext:host:2401/x",
+             ":local:C:/cvs",
+             "C:\\cvs",
          }) {
         EXPECT_EQ(checkCvsRoot(QString::fromUtf8(root)), std::nullopt) << root;
     }
@@ -95,12 +104,11 @@ TEST(CvsRootCheck, RefusesMalformedRootsWithAReason) {
         {":pserver:a@b@host:/x", "the host is not a host name"},
         {":gserver:host_name:/cvs", "the host is not a host name"},
         {":pserver:user:secret@host:/x", ""},  // parsed, but holds a password
-        {":ext:user:pw@host:/x", "only pserver takes a password"},
-        {":ext:host:2401/x", "only pserver, gserver, kserver and extssh take a port"},
-        {":pserver;bogus=1:host:/x",
+        {":ext:user:pw@host:/x", ""},          // as CVSNT reads it, with a password
+        {":pserver;bogus:host:/x",
          "an option of the method is unknown, has no value or a wrong one, or does not fit the "
          "method"},
-        {":ext;proxy=p:host:/x",
+        {":gserver;x-y=1:host:/x",
          "an option of the method is unknown, has no value or a wrong one, or does not fit the "
          "method"},
         {":pserver:user@:/x", "the host is missing"},

@@ -299,6 +299,51 @@ TEST_F(CoreTest, AfterAStopTheRootPageOffersTheNewRootAsTypedAndTheRootTheTreeHo
     EXPECT_EQ(face.page.newRoot, "new:/root");
 }
 
+TEST_F(CoreTest, AfterARootThatCouldNotBeWrittenTheOwnRootIsLeftAndTheSameChangeFinishesTheJob) {
+    disk.failReplace["wc/a/CVS/Root"] = std::make_error_code(std::errc::permission_denied);
+    Next(Operation::kChangeRoot, "wc");
+    Next("new:/root");
+    EXPECT_EQ(face.log.substr(face.log.size() - ChangeSummary(0, 1, 1).size()),
+              ChangeSummary(0, 1, 1));
+    EXPECT_EQ(disk.Content("wc/CVS/Root"), "old\n");
+
+    // The Root page shows the root the tree still holds and offers the new root typed.
+    Back();
+    EXPECT_EQ(face.page.currentRoot, "old");
+    EXPECT_EQ(face.page.newRoot, "new:/root");
+    disk.failReplace.clear();
+    Next(face.page.newRoot);
+    EXPECT_EQ(face.log.substr(face.log.size() - ChangeSummary(2, 1, 0).size()),
+              ChangeSummary(2, 1, 0));
+    EXPECT_EQ(disk.Content("wc/CVS/Root"), "new:/root");
+    EXPECT_EQ(disk.Content("wc/a/CVS/Root"), "new:/root");
+}
+
+TEST_F(CoreTest, ARootThePlatformsClientCannotReadIsTakenAndNotedInTheLogsStartLines) {
+    // A method only the other client knows: no box, the run goes on, the log's start says so.
+    const std::string root = kPlatformClient == CvsClient::kCvs112
+                                 ? ":ssh:me@new.example.org:/cvs"
+                                 : ":extssh:me@new.example.org:/cvs";
+    const std::string note = kPlatformClient == CvsClient::kCvs112
+                                 ? "cvs 1.12 does not know the method ssh (it reads :ext: with "
+                                   "CVS_RSH=ssh)"
+                                 : "CVSNT does not know the method extssh (it reads :ssh:)";
+    Next(Operation::kChangeRoot, "wc");
+    Next(root);
+    EXPECT_TRUE(face.errors.empty());
+    EXPECT_TRUE(face.log.starts_with(kChangeStart + std::string("Note: ") + note + ".\r\n\r\n" +
+                                     Folder("wc")))
+        << face.log;
+    EXPECT_EQ(disk.Content("wc/CVS/Root"), root);
+    EXPECT_EQ(disk.Content("wc/a/CVS/Root"), root);
+
+    // A root both read gets no note.
+    Back();
+    face.log.clear();
+    Next(":pserver:anon@new.example.org:/cvs");
+    EXPECT_TRUE(face.log.starts_with(kChangeStart + Folder("wc"))) << face.log;
+}
+
 TEST_F(CoreTest, ARunEndsWithFinishedAndTheCountsAndBrowseOnlyFillsTheEdit) {
     disk.failRemove[P("wc/c/.#.y")] = std::make_error_code(std::errc::permission_denied);
     core.m_nSkipped = 7;

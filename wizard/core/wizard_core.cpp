@@ -242,6 +242,8 @@ private:
     }
 
     void OnVerdict(Verdict verdict, std::string_view path, const std::error_code&) override {
+        // A file kept is no line of the log: the log tells what was done.
+        if (verdict == Verdict::kKept) return;
         std::lock_guard lock(m_mutex);
         texts::AppendVerdictLine(m_pending, verdict, path);
         m_counts = RunCounts();
@@ -348,8 +350,9 @@ void WizardCore::ShowStep() {
         Job job = MakeJob();
         const std::string shown = m_engine.ReadCurrentRoot(job);
         m_strCurrentRoot = job.currentRoot;
-        // After a stopped run the rest of the tree still holds the old root: it is shown, and
-        // the new root typed for that run is offered again.
+        // After a stopped run, or one whose own Root kept the old root for a Root or Repository
+        // that failed, the rest of the tree still holds the old root: it is shown, and the new
+        // root typed for that run is offered again.
         m_strNewRoot = m_bLastRunStopped ? m_strTypedRoot : shown;
         values.page = WizardPage::kRoot;
         values.title = m_strTitle;
@@ -455,6 +458,11 @@ void WizardCore::RunOperation() {
     m_nDone = m_nErrors = 0;
     if (m_nOperation == Operation::kChangeRoot) m_nSkipped = 0;
     m_face.AppendLog(texts::StartLine(m_nOperation));
+    // A new root that the platform's client cannot read is taken; the log's start says so.
+    if (m_nOperation == Operation::kChangeRoot) {
+        if (const std::string note = texts::CvsRootNoteText(m_strNewRoot); !note.empty())
+            m_face.AppendLog("Note: " + note + ".\r\n\r\n");
+    }
     m_bStop = false;
     m_bScanning = true;
     m_run = std::make_unique<Run>(*this, MakeJob());
@@ -473,7 +481,7 @@ void WizardCore::EndRun(const Outcome& outcome) {
     // it wrote is made durable) cut nothing short.
     m_face.AppendLog(texts::Summary(m_nOperation, outcome.counts, outcome.stopped));
     if (m_nOperation == Operation::kChangeRoot) m_strCurrentRoot = m_strNewRoot;
-    m_bLastRunStopped = outcome.stopped;
+    m_bLastRunStopped = outcome.stopped || outcome.ownRootKept;
     m_face.RunChanged(false);
 }
 

@@ -98,7 +98,8 @@ private:
     std::unique_ptr<GateDisk> m_gate;  // the disk the engine works on: waits while asked
     Engine m_engine;
     bool m_bScanning = false;
-    // What the user typed as the new root, offered again after a stopped run.
+    // What the user typed as the new root, offered again after a run that left the own Root
+    // old (stopped, or a Root or Repository failed).
     std::string m_strTypedRoot;
     bool m_bLastRunStopped = false;
     std::unique_ptr<Run> m_run;
