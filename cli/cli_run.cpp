@@ -115,6 +115,8 @@ const char* JsonVerdict(Verdict verdict) {
             return "error";
         case Verdict::kUnchanged:
             return "unchanged";
+        case Verdict::kKept:
+            return "kept";
     }
     return "";
 }
@@ -360,7 +362,7 @@ void CommandRun::JsonFile(Verdict verdict, std::string_view path, std::string_vi
     AppendBytesField(m_line, "path", path);
     AppendField(m_line, "verdict", JsonVerdict(verdict));
     AppendFlag(m_line, "changed", verdict == Verdict::kModified || verdict == Verdict::kDeleted);
-    if (verdict == Verdict::kError) {
+    if (verdict == Verdict::kError || verdict == Verdict::kKept) {
         AppendField(m_line, "reason", reason);
     } else {
         m_line += ",\"reason\":null";
