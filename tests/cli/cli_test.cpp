@@ -816,35 +816,27 @@ TEST_F(CliTest, ASignalStopsTheRunLikeTheWizardsStopAndTheSummaryIsPrinted) {
 }
 
 TEST_F(CliTest, AProgramKilledMidRunLeavesALogHoldingEveryLineStandardOutputShowed) {
-    // Temporaries few and far between, among many other files: a long run that has told little,
-    // standard output showing some of it, when the program is killed.
+    // Far fewer lines than a log gathers before it writes for want of room: what the log holds
+    // when the program is killed is what it wrote on its own.
     const TempDir memory(InMemory());
-    for (int folder = 0; folder < 100; ++folder) {
-        const std::string path = memory / ("tree/f" + std::to_string(folder));
-        MakeDirs(path);
-        for (int file = 0; file < 1500; ++file) {
-            const int fd = open((path + "/file" + std::to_string(file)).c_str(),
-                                O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            ASSERT_GE(fd, 0);
-            close(fd);
-        }
-    }
     for (const char* jobs : {"1", "16"}) {
         SCOPED_TRACE(std::string("-j ") + jobs);
-        for (int folder = 0; folder < 100; ++folder)
-            WriteFile(memory / ("tree/f" + std::to_string(folder) + "/.#.t"), "x");
-        ProgramOptions options;
-        options.workDir = memory.path();
-        Program program({kProgram, "clean", "-j", jobs, "--log", "run.log", "tree"}, options);
-        ASSERT_TRUE(program.ReadUntil(
-            [&] { return program.out.find("Deleted: ") != std::string::npos; }, 60s));
-        ASSERT_EQ(kill(program.pid(), SIGKILL), 0);
-        program.Finish();
+        RemoveTree(memory / "tree");
+        for (int folder = 0; folder < 100; ++folder) {
+            for (int file = 0; file < 5; ++file)
+                WriteFile(
+                    memory / ("tree/f" + std::to_string(folder) + "/.#.t" + std::to_string(file)),
+                    "x");
+        }
+        std::unique_ptr<Program> program =
+            StartHeld({"clean", "-j", jobs, "--log", "run.log", "tree"}, memory.path());
+        ASSERT_EQ(kill(program->pid(), SIGKILL), 0);
+        program->Finish();
 
         const std::string log = ReadFile(memory / "run.log");
         int shown = 0;
         // Whole lines only: the program may have been killed in the middle of a write.
-        const std::string shownLines = program.out.substr(0, program.out.rfind('\n') + 1);
+        const std::string shownLines = program->out.substr(0, program->out.rfind('\n') + 1);
         for (const std::string& line : SplitLines(shownLines)) {
             if (!line.starts_with("Deleted: ")) continue;
             ++shown;
@@ -852,7 +844,7 @@ TEST_F(CliTest, AProgramKilledMidRunLeavesALogHoldingEveryLineStandardOutputShow
             EXPECT_NE(log.find(logged), std::string::npos) << line << " is not in the log";
         }
         EXPECT_GT(shown, 0);
-        EXPECT_EQ(shownLines.find("Finished."), std::string::npos) << "the run was not killed";
+        EXPECT_EQ(shownLines.find("Finished."), std::string::npos) << "the run was not held";
     }
 }
 

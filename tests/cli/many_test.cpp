@@ -171,8 +171,13 @@ TEST_F(ManyTest, JsonLinesGiveEveryFileThenTheSummaryTheSameAtAnyJobs) {
     EXPECT_NE(failed.out.find(FileLine("root", "wc/d/CVS/Root", "error", "Not a regular file")),
               std::string::npos)
         << failed.out;
-    EXPECT_TRUE(failed.out.ends_with("\"changed\":true,\"exit_status\":1,\"message\":null}\n"))
+    // The own Root keeps the old root, so that the same command run again finishes the job.
+    EXPECT_TRUE(failed.out.ends_with(
+        "\"changed\":true,\"exit_status\":1,\"message\":\"not every Root or Repository file could "
+        "be rewritten, so the folder's own Root keeps the old root; the same command run again "
+        "finishes the job\"}\n"))
         << failed.out;
+    EXPECT_EQ(failed.out.find("\"wc/CVS/Root\""), std::string::npos) << failed.out;
 
     // --json leaves no room for the human output's options.
     for (const char* option : {"-q", "-v"})

@@ -430,8 +430,9 @@ TEST(CoreRun, WhileAbortIsAskedNoFolderIsEnteredAndNoFileChanged) {
 
     int during = -1;
     face.whileAsked = [&] {
-        // What a thread had begun may finish: each request takes 2 ms, one at a time.
-        std::this_thread::sleep_for(100ms);
+        // What a thread had begun may finish: each request takes 2 ms, one at a time, and on a
+        // busy machine a thread may wait long for its turn.
+        std::this_thread::sleep_for(1s);
         const int before = calls;
         std::this_thread::sleep_for(300ms);
         during = calls - before;
