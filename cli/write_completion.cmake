@@ -3,8 +3,14 @@
 # not there: no generator makes it for a command that runs after the link.
 get_filename_component(folder ${OUTPUT} DIRECTORY)
 file(MAKE_DIRECTORY ${folder})
-execute_process(COMMAND ${PROGRAM} --print-completion ${SHELL_NAME}
+# A copy of the program is run, not the program just linked: while any process of a parallel build
+# still holds the linker's output open for writing (a child forked meanwhile keeps its
+# descriptors), the system refuses to run it ("Text file busy").
+set(program ${OUTPUT}.program)
+file(COPY_FILE ${PROGRAM} ${program})
+execute_process(COMMAND ${program} --print-completion ${SHELL_NAME}
     OUTPUT_FILE ${OUTPUT}.new RESULT_VARIABLE status)
+file(REMOVE ${program})
 if(NOT status EQUAL 0)
     file(REMOVE ${OUTPUT}.new)
     message(FATAL_ERROR "${PROGRAM} --print-completion ${SHELL_NAME} failed: ${status}")
