@@ -300,7 +300,7 @@ TEST_F(CoreTest, AfterAStopTheRootPageOffersTheNewRootAsTypedAndTheRootTheTreeHo
 }
 
 TEST_F(CoreTest, AfterARootThatCouldNotBeWrittenTheOwnRootIsLeftAndTheSameChangeFinishesTheJob) {
-    disk.failReplace["wc/a/CVS/Root"] = std::make_error_code(std::errc::permission_denied);
+    disk.failReplace[P("wc/a/CVS/Root")] = std::make_error_code(std::errc::permission_denied);
     Next(Operation::kChangeRoot, "wc");
     Next("new:/root");
     EXPECT_EQ(face.log.substr(face.log.size() - ChangeSummary(0, 1, 1).size()),
