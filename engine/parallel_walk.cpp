@@ -17,8 +17,9 @@
 // entered; what was begun is finished and told.
 //
 // The telling thread works alone to begin with. While folders take long to walk (a disk, a
-// network), threads are added, and kept only when they raise the pace at which entries are told;
-// those that do not pay are given back, and tried again later.
+// network), all the threads are at work, and stay so for as long as folders stay slow. Once
+// folders are quick, fewer are tried, and threads are kept only when they raise the pace at which
+// entries are told; those that do not pay are given back, and tried again later.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -155,7 +156,7 @@ private:
     // The first pending node in the walk's order that a thread may take a step of: one queued,
     // unless after a stop or too many are started ahead, or one paused with room to go on. Those
     // before it are few: those started, a bounded number. Null when there is none.
-    Node* Takeable() {
+    Node* NextToWalk() {
         for (Node* node : m_pending) {
             if (node->state == Node::State::kQueued && (m_stop || m_ahead < m_cap)) return node;
             if (node->state == Node::State::kPaused && node->ready.size() < kHeldPerFolder)
@@ -168,10 +169,11 @@ private:
     // path is that of the last, as told.
     void Tell(JobRun& run, std::vector<Place>& stack, std::string& path);
     void Work(size_t index);
-    // Takes node, under lock: walks it step after step (the telling thread one step only, a
-    // thread given back no further than its step), under lock but for the steps themselves.
+    // Walks node step after step, taken under lock (the telling thread one step only, a thread
+    // given back no further than its step), under lock but for the steps themselves.
     // Returns with the lock held. index is the taking thread's among the pool's.
-    void Take(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling, size_t index = 0);
+    void WalkSteps(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling,
+                   size_t index = 0);
     // One step of node, without the lock: the subfolders it found go to children. True when the
     // node's listing is over.
     bool Step(Node& node, std::vector<Node*>& children, JobRun* telling);
@@ -230,8 +232,8 @@ void Pool::Work(size_t index) {
             m_parked.wait(lock);
             continue;
         }
-        if (Node* node = Takeable()) {
-            Take(*node, lock, nullptr, index);
+        if (Node* node = NextToWalk()) {
+            WalkSteps(*node, lock, nullptr, index);
             continue;
         }
         ++m_idle;
@@ -240,7 +242,8 @@ void Pool::Work(size_t index) {
     }
 }
 
-void Pool::Take(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling, size_t index) {
+void Pool::WalkSteps(Node& node, std::unique_lock<std::mutex>& lock, JobRun* telling,
+                     size_t index) {
     if (node.state == Node::State::kQueued) {
         --m_queued;
         if (m_stop) {
@@ -428,11 +431,14 @@ void Pool::Pace(std::unique_lock<std::mutex>& lock) {
         --m_windowsToWait;
         return;
     }
-    // All the threads while folders keep them waiting; fewer, to see whether they pay, otherwise.
+    // All the threads while folders keep them waiting, and all of them stay: where each request
+    // waits for a disk or a network, more in flight never lower the pace, and a trial of fewer,
+    // measured over a few milliseconds, would keep them on the noise of one window. Fewer, to
+    // see whether they pay, once folders are quick.
     size_t trial = m_active;
     if (m_folderSeconds >= kSlowFolderSeconds && m_active < m_workers) {
         trial = m_workers;
-    } else if (m_active > 0) {
+    } else if (m_active > 0 && m_folderSeconds < kSlowFolderSeconds) {
         trial = m_active / 2;
     }
     if (trial == m_active) return;
@@ -455,12 +461,12 @@ bool Pool::Refill(JobRun& run, Place& place, std::unique_lock<std::mutex>& lock)
         Pace(lock);
         if (node.state == Node::State::kQueued || node.state == Node::State::kPaused) {
             // No thread has it: the telling steps it itself, as a walk one entry at a time would.
-            Take(node, lock, &run);
+            WalkSteps(node, lock, &run);
             continue;
         }
         // Another thread walks it: the telling steps another node meanwhile, if there is one.
-        if (Node* other = Takeable()) {
-            Take(*other, lock, &run);
+        if (Node* other = NextToWalk()) {
+            WalkSteps(*other, lock, &run);
             continue;
         }
         Turn(run, &lock, true);
