@@ -46,7 +46,7 @@ SetRoot::SetRoot(JobRun& run) : m_run(run) {
 
 void SetRoot::Tree(std::string path) {
     TrimSeparators(path);
-    const WalkEnd end = WalkTree(m_run, path, *this);
+    const WalkEnd end = ScanFolder(m_run, path, *this);
     const std::shared_ptr<Folder>& top = end.top;
     if (!top) return;
     // The top's own CVS folder, set aside by the walk. After a Root or Repository file that
@@ -180,7 +180,7 @@ void SetRoot::RewriteIn(Folder& folder, const std::string& name, const std::stri
     // line end, and none is added.
     if (const std::optional<CvsRoot>& from = m_from[matched])
         RewriteRepository(folder, files, path.substr(0, path.size() - name.size()), *from, teller);
-    error = WriteBytesTo(*file, m_run.job.newRoot);
+    error = WriteText(*file, m_run.job.newRoot);
     if (!IsNotFound(error)) teller.Done(Verdict::kModified, path, error);
 }
 
@@ -232,7 +232,7 @@ void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
     std::string moved = m_to->path;
     moved += rest;
     moved += std::string_view(line).substr(end);
-    error = WriteBytesTo(*file, moved);
+    error = WriteText(*file, moved);
     if (!IsNotFound(error)) teller.Done(Verdict::kModified, path, error);
 }
 

@@ -120,7 +120,7 @@ private:
 
 }  // namespace
 
-WalkEnd WalkTree(JobRun& run, std::string path, Consumer& consumer) {
+WalkEnd ScanFolder(JobRun& run, std::string path, Consumer& consumer) {
     std::unique_ptr<Folder> top = OpenTop(run, path);
     if (!top) return {};
     std::vector<std::string> last;

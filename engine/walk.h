@@ -1,7 +1,7 @@
 // The walk of a folder tree: Walk, a depth-first walk that hands out entries one at a time, and
-// WalkTree, which hands them to an operation (a Consumer) and tells the run what became of them,
-// one entry at a time while folders are quick to walk and with many requests in flight
-// (parallel_walk.cpp) once they are slow.
+// ScanFolder, the walk both operations share, which hands them to an operation (a Consumer) and
+// tells the run what became of them, one entry at a time while folders are quick to walk and with
+// many requests in flight (parallel_walk.cpp) once they are slow.
 //
 // Walk holds an explicit stack of the folders it has open, one per level it has entered, so the
 // depth of a tree is bounded by memory alone, never by the machine stack. Every folder below the
@@ -116,7 +116,7 @@ struct WalkEnd {
 // The walk goes one entry at a time while folders are quick to walk; once folder after folder
 // takes kSlowFolderSeconds (a disk, a network that keeps every request waiting) and job.jobs
 // allows more than one request in flight, it goes on with WalkOnInParallel.
-WalkEnd WalkTree(JobRun& run, std::string path, Consumer& consumer);
+WalkEnd ScanFolder(JobRun& run, std::string path, Consumer& consumer);
 
 // How long a folder takes to walk for more requests in flight to be tried. On a
 // file system in memory, where every request is served at once, more would only contend.
