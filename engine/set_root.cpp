@@ -84,7 +84,7 @@ FolderUse SetRoot::UseFolder(Folder& parent, const std::string& name, const std:
                              size_t depth, Teller& teller) {
     if (!EqualNoCase(name, kCvsDirName)) return FolderUse::kEnter;
     // The top folder's own CVS folder waits for the end of the walk.
-    if (depth == 0) return FolderUse::kLast;
+    if (depth == 0) return FolderUse::kTakeAfterWalk;
     RewriteInCvsFolder(parent, name, path, teller);
     return FolderUse::kTaken;
 }

@@ -144,7 +144,7 @@ WalkEnd ScanFolder(JobRun& run, std::string path, Consumer& consumer) {
                     switch (consumer.UseFolder(*entry.folder, entry.name, at, entry.depth, run)) {
                         case FolderUse::kEnter:
                             break;
-                        case FolderUse::kLast:
+                        case FolderUse::kTakeAfterWalk:
                             last.push_back(std::move(entry.name));
                             continue;
                         case FolderUse::kTaken:

@@ -19,7 +19,7 @@
 // - A Consumer's methods run on any thread, for several folders at once. They read the job (not
 //   changed during a run) and call the Disk; they tell only the Teller they are given, and keep
 //   no state of their own: what waits for the end of the walk is set aside by the walk
-//   (FolderUse::kLast).
+//   (FolderUse::kTakeAfterWalk).
 // - The Disk serves calls from many threads at once, by the rules of disk.h: a folder's listing
 //   is its owner's, the thread walking it; what is done by name in a folder (opening a subfolder
 //   among it) may be done by any thread meanwhile and never touches the listing. The POSIX disk
@@ -102,8 +102,8 @@ private:
 };
 
 // What a walk leaves: the top folder, still open, and the names of the top's folders the
-// operation set aside for the end (FolderUse::kLast), in the order they were listed. top is null
-// when the top folder could not be opened (told as an error).
+// operation set aside for the end (FolderUse::kTakeAfterWalk), in the order they were listed. top
+// is null when the top folder could not be opened (told as an error).
 struct WalkEnd {
     std::shared_ptr<Folder> top;
     std::vector<std::string> last;
