@@ -31,7 +31,8 @@ using NativeFile = int;    // a descriptor
 inline constexpr NativeFile kNoFile = -1;
 #endif
 
-// Writes all of bytes to file from its current position, as they are.
+// Writes all of bytes to file from its current position, as they are, through interruptions and
+// short writes (on POSIX zendra-cvs writes its output with it too).
 std::error_code WriteAll(NativeFile file, std::string_view bytes);
 
 class TempFile {
