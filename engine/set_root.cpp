@@ -69,17 +69,6 @@ void SetRoot::Tree(std::string path) {
     if (const std::error_code error = synced.get()) m_run.Error(path, error);
 }
 
-void SetRoot::RootFile(const std::string& path) {
-    std::error_code error;
-    std::unique_ptr<Folder> folder;
-    if (!OpenByPath(m_run.disk, path, folder, error) && IsNotFound(error)) return;
-    if (!folder) {
-        m_run.Error(path, error);
-        return;
-    }
-    RewriteIn(*folder, path.substr(path.rfind(kSep) + 1), path, nullptr, m_run);
-}
-
 FolderUse SetRoot::UseFolder(Folder& parent, const std::string& name, const std::string& path,
                              size_t depth, Teller& teller) {
     if (!EqualNoCase(name, kCvsDirName)) return FolderUse::kEnter;
