@@ -17,7 +17,7 @@ int PositiveNumber(const char* text) {
     return std::max(1, std::atoi(text));
 }
 
-bool RunOptions::Take(int argc, char* argv[], int& i) {
+bool RunOptions::ParseOption(int argc, char* argv[], int& i) {
     const std::string arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : "";
     if (arg == "--scale") {

@@ -18,8 +18,9 @@ struct RunOptions {
     std::string under;  // where the work folder goes; empty: see MakeWorkFolder
     bool keep = false;  // leave the work folder in place
 
-    // Takes argv[i], and the value after it, when it is one of these options.
-    bool Take(int argc, char* argv[], int& i);
+    // Reads argv[i], and the value after it, when it is one of these options; false when it is
+    // none of them.
+    bool ParseOption(int argc, char* argv[], int& i);
 };
 
 // A whole number of at least 1 from an option's value.

@@ -93,7 +93,7 @@ int main(int argc, char* argv[]) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     RunOptions options;
     for (int i = 1; i < argc; ++i) {
-        if (!options.Take(argc, argv, i)) {
+        if (!options.ParseOption(argc, argv, i)) {
             std::fprintf(stderr, "usage: %s %s\n", argv[0], RunOptions::kUsage);
             return 2;
         }

@@ -83,7 +83,7 @@ int main(int argc, char* argv[]) {
     RunOptions options;
     std::vector<int> depths = {1000, 10000, 100000};
     for (int i = 1; i < argc; ++i) {
-        if (options.Take(argc, argv, i)) continue;
+        if (options.ParseOption(argc, argv, i)) continue;
         if (std::strcmp(argv[i], "--depth") == 0 && i + 1 < argc) {
             depths = {PositiveNumber(argv[++i])};
         } else {

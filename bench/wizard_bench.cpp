@@ -336,7 +336,7 @@ int main(int argc, char* argv[]) {
     int depth = 2000, categories = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (options.Take(argc, argv, i)) continue;
+        if (options.ParseOption(argc, argv, i)) continue;
         if (arg == "--categories" && i + 1 < argc) {
             categories = PositiveNumber(argv[++i]);
         } else if (arg == "--depth" && i + 1 < argc) {

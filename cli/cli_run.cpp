@@ -580,7 +580,7 @@ void CommandRun::Complain(std::string_view text) {
     std::string line = "zendra-cvs: ";
     line += text;
     line += '\n';
-    (void)WriteAll(STDERR_FILENO, line);
+    (void)WriteOut(STDERR_FILENO, line);
     if (!m_complaints.empty()) m_complaints += '\n';
     m_complaints += text;
 }

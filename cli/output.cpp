@@ -1,23 +1,8 @@
 #include "output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform.h"
 
 namespace zendra::cli {
-
-std::error_code WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return {errno, std::generic_category()};
-        if (put == 0) return std::make_error_code(std::errc::io_error);
-        bytes.remove_prefix(static_cast<size_t>(put));
-    }
-    return {};
-}
 
 void Sink::Append(std::string_view bytes) {
     if (m_error) return;
@@ -31,7 +16,7 @@ void Sink::Flush() {
         return;
     }
     if (beforeWrite) beforeWrite();
-    m_error = WriteAll(m_fd, m_buffer);
+    m_error = WriteOut(m_fd, m_buffer);
     m_buffer.clear();
 }
 
@@ -50,7 +35,7 @@ void ProgressLine::Show(std::string_view text) {
         line.append("\r").append(text);
     }
     m_shown = text.size();
-    (void)WriteAll(m_fd, line);
+    (void)WriteOut(m_fd, line);
 }
 
 void ProgressLine::Erase() {
@@ -59,7 +44,7 @@ void ProgressLine::Erase() {
     blank.append(m_shown, ' ');
     blank += '\r';
     m_shown = 0;
-    (void)WriteAll(m_fd, blank);
+    (void)WriteOut(m_fd, blank);
 }
 
 }  // namespace zendra::cli

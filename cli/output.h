@@ -52,7 +52,4 @@ private:
     size_t m_shown = 0;  // columns drawn
 };
 
-// Writes all of bytes to fd, through interruptions and short writes.
-std::error_code WriteAll(int fd, std::string_view bytes);
-
 }  // namespace zendra::cli

@@ -20,6 +20,12 @@ bool IsTerminal(int fd);
 // The width of the terminal fd in columns; 0 when it cannot be told.
 int TerminalColumns(int fd);
 
+// Writes all of bytes to the descriptor fd, through interruptions and short writes: on POSIX with
+// the engine's WriteAll, a descriptor being its NativeFile; on Windows through the C runtime, whose
+// text mode gives the standard streams their CR LF (the engine's WriteAll takes a handle there,
+// and writes bytes as they are).
+std::error_code WriteOut(int fd, std::string_view bytes);
+
 // Creates or empties the file at path for the log, which takes the bytes written to it as they
 // are; its descriptor, or -1 with error set.
 int CreateLogFile(const std::string& path, std::error_code& error);

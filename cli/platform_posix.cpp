@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "disk.h"
+#include "temp_file.h"
 
 namespace zendra::cli {
 
@@ -20,6 +21,10 @@ bool IsTerminal(int fd) {
 int TerminalColumns(int fd) {
     winsize size{};
     return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+std::error_code WriteOut(int fd, std::string_view bytes) {
+    return WriteAll(fd, bytes);
 }
 
 int CreateLogFile(const std::string& path, std::error_code& error) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -53,6 +54,17 @@ int TerminalColumns(int fd) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(HandleOf(fd), &info)) return 0;
     return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+std::error_code WriteOut(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const unsigned want = static_cast<unsigned>(std::min<size_t>(bytes.size(), 1u << 30));
+        const int put = _write(fd, bytes.data(), want);
+        if (put < 0) return {errno, std::generic_category()};
+        if (put == 0) return std::make_error_code(std::errc::io_error);
+        bytes.remove_prefix(static_cast<size_t>(put));
+    }
+    return {};
 }
 
 int CreateLogFile(const std::string& path, std::error_code& error) {

@@ -15,7 +15,7 @@ public:
     explicit Clean(JobRun& run) : m_run(run) {}
 
     // Walks the tree of path, deleting every temporary file in it.
-    void Tree(const std::string& path) { WalkTree(m_run, path, *this); }
+    void Tree(const std::string& path) { ScanFolder(m_run, path, *this); }
 
     FolderUse UseFolder(Folder&, const std::string&, const std::string&, size_t, Teller&) override {
         return FolderUse::kEnter;

@@ -14,7 +14,7 @@ std::unique_ptr<File> OpenByPath(Disk& disk, const std::string& path,
     return folder->OpenFile(name, error);
 }
 
-std::error_code WriteBytesTo(File& file, std::string_view bytes) {
+std::error_code WriteText(File& file, std::string_view bytes) {
     bool lifted = false;
     if (file.IsReadOnly()) {
         if (std::error_code error = file.MakeWritable()) {

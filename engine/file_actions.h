@@ -23,6 +23,6 @@ std::unique_ptr<File> OpenByPath(Disk& disk, const std::string& path,
 
 // Replaces a file's content with bytes as they are; lifts a read-only protection first, and puts
 // it back when the file is left as it was.
-std::error_code WriteBytesTo(File& file, std::string_view bytes);
+std::error_code WriteText(File& file, std::string_view bytes);
 
 }  // namespace zendra

@@ -326,7 +326,7 @@ bool Pool::Step(Node& node, std::vector<Node*>& children, JobRun* telling) {
         switch (m_consumer.UseFolder(folder, entry.name, path, node.depth, teller)) {
             case FolderUse::kEnter:
                 break;
-            case FolderUse::kLast:
+            case FolderUse::kTakeAfterWalk:
                 node.last.push_back(std::move(entry.name));
                 continue;
             case FolderUse::kTaken:

@@ -72,10 +72,10 @@ private:
 
 // What an operation does with a subfolder a walk found.
 enum class FolderUse {
-    kEnter,  // the walk tells of it and enters it
-    kTaken,  // the operation took it: it is not entered
-    kLast,   // a folder of the top that the operation takes once the rest of the walk is done:
-             // not entered, handed back with the top (WalkEnd::last)
+    kEnter,          // the walk tells of it and enters it
+    kTaken,          // the operation took it: it is not entered
+    kTakeAfterWalk,  // a folder of the top that the operation takes once the rest of the walk is
+                     // done: not entered, handed back with the top (WalkEnd::last)
 };
 
 // What an operation does with the entries of a walk. With more than one request in flight, the

@@ -46,7 +46,7 @@ SetRoot::SetRoot(JobRun& run) : m_run(run) {
 
 void SetRoot::Tree(std::string path) {
     TrimSeparators(path);
-    const WalkEnd end = WalkTree(m_run, path, *this);
+    const WalkEnd end = ScanFolder(m_run, path, *this);
     const std::shared_ptr<Folder>& top = end.top;
     if (!top) return;
     // The top's own CVS folder, set aside by the walk. After a Root or Repository file that
@@ -69,22 +69,11 @@ void SetRoot::Tree(std::string path) {
     if (const std::error_code error = synced.get()) m_run.Error(path, error);
 }
 
-void SetRoot::RootFile(const std::string& path) {
-    std::error_code error;
-    std::unique_ptr<Folder> folder;
-    if (!OpenByPath(m_run.disk, path, folder, error) && IsNotFound(error)) return;
-    if (!folder) {
-        m_run.Error(path, error);
-        return;
-    }
-    RewriteIn(*folder, path.substr(path.rfind(kSep) + 1), path, nullptr, m_run);
-}
-
 FolderUse SetRoot::UseFolder(Folder& parent, const std::string& name, const std::string& path,
                              size_t depth, Teller& teller) {
     if (!EqualNoCase(name, kCvsDirName)) return FolderUse::kEnter;
     // The top folder's own CVS folder waits for the end of the walk.
-    if (depth == 0) return FolderUse::kLast;
+    if (depth == 0) return FolderUse::kTakeAfterWalk;
     RewriteInCvsFolder(parent, name, path, teller);
     return FolderUse::kTaken;
 }
@@ -180,7 +169,7 @@ void SetRoot::RewriteIn(Folder& folder, const std::string& name, const std::stri
     // line end, and none is added.
     if (const std::optional<CvsRoot>& from = m_from[matched])
         RewriteRepository(folder, files, path.substr(0, path.size() - name.size()), *from, teller);
-    error = WriteBytesTo(*file, m_run.job.newRoot);
+    error = WriteText(*file, m_run.job.newRoot);
     if (!IsNotFound(error)) teller.Done(Verdict::kModified, path, error);
 }
 
@@ -232,7 +221,7 @@ void SetRoot::RewriteRepository(Folder& folder, const CvsFolderFiles* files,
     std::string moved = m_to->path;
     moved += rest;
     moved += std::string_view(line).substr(end);
-    error = WriteBytesTo(*file, moved);
+    error = WriteText(*file, moved);
     if (!IsNotFound(error)) teller.Done(Verdict::kModified, path, error);
 }
 

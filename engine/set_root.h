@@ -21,9 +21,6 @@ public:
     // change again finishes the job. Then everything written is made durable.
     void Tree(std::string path);
 
-    // Rewrites the one Root file at path.
-    void RootFile(const std::string& path);
-
     FolderUse UseFolder(Folder& parent, const std::string& name, const std::string& path,
                         size_t depth, Teller& teller) override;
     void UseFile(Folder& folder, const std::string& name, const std::string& path,

@@ -192,8 +192,4 @@ void RemoveTemporaryInHand() {
     }
 }
 
-void ResumeTemporaries() {
-    g_ending.store(false);
-}
-
 }  // namespace zendra

@@ -31,7 +31,8 @@ using NativeFile = int;    // a descriptor
 inline constexpr NativeFile kNoFile = -1;
 #endif
 
-// Writes all of bytes to file from its current position, as they are.
+// Writes all of bytes to file from its current position, as they are, through interruptions and
+// short writes (on POSIX zendra-cvs writes its output with it too).
 std::error_code WriteAll(NativeFile file, std::string_view bytes);
 
 class TempFile {
@@ -95,17 +96,14 @@ private:
     int m_slot = -1;      // its place in the register, -1 when it has none
 };
 
-// Lets temporary files be made again after RemoveTemporaryInHand, which a program never needs
-// (it ends at once): for tests.
-void ResumeTemporaries();
-
 // Holds back, or lets through again, the signals that end the program on the calling thread
 // (where the platform has them), so that none comes between a temporary file's creation and its
 // registration on the thread that creates it.
 void HoldStopSignals(bool hold);
 
-// Removes the temporary files alive (TempFile), and nothing else: for a signal or console handler
-// of a program about to end at once (async-signal-safe on POSIX).
+// Removes the temporary files alive (TempFile), and nothing else, and lets no other be made in the
+// process from then on: for a signal or console handler of a program about to end at once
+// (async-signal-safe on POSIX).
 void RemoveTemporaryInHand();
 
 }  // namespace zendra

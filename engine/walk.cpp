@@ -120,7 +120,7 @@ private:
 
 }  // namespace
 
-WalkEnd WalkTree(JobRun& run, std::string path, Consumer& consumer) {
+WalkEnd ScanFolder(JobRun& run, std::string path, Consumer& consumer) {
     std::unique_ptr<Folder> top = OpenTop(run, path);
     if (!top) return {};
     std::vector<std::string> last;
@@ -144,7 +144,7 @@ WalkEnd WalkTree(JobRun& run, std::string path, Consumer& consumer) {
                     switch (consumer.UseFolder(*entry.folder, entry.name, at, entry.depth, run)) {
                         case FolderUse::kEnter:
                             break;
-                        case FolderUse::kLast:
+                        case FolderUse::kTakeAfterWalk:
                             last.push_back(std::move(entry.name));
                             continue;
                         case FolderUse::kTaken:

@@ -1,7 +1,7 @@
 // The walk of a folder tree: Walk, a depth-first walk that hands out entries one at a time, and
-// WalkTree, which hands them to an operation (a Consumer) and tells the run what became of them,
-// one entry at a time while folders are quick to walk and with many requests in flight
-// (parallel_walk.cpp) once they are slow.
+// ScanFolder, the walk both operations share, which hands them to an operation (a Consumer) and
+// tells the run what became of them, one entry at a time while folders are quick to walk and with
+// many requests in flight (parallel_walk.cpp) once they are slow.
 //
 // Walk holds an explicit stack of the folders it has open, one per level it has entered, so the
 // depth of a tree is bounded by memory alone, never by the machine stack. Every folder below the
@@ -19,7 +19,7 @@
 // - A Consumer's methods run on any thread, for several folders at once. They read the job (not
 //   changed during a run) and call the Disk; they tell only the Teller they are given, and keep
 //   no state of their own: what waits for the end of the walk is set aside by the walk
-//   (FolderUse::kLast).
+//   (FolderUse::kTakeAfterWalk).
 // - The Disk serves calls from many threads at once, by the rules of disk.h: a folder's listing
 //   is its owner's, the thread walking it; what is done by name in a folder (opening a subfolder
 //   among it) may be done by any thread meanwhile and never touches the listing. The POSIX disk
@@ -102,8 +102,8 @@ private:
 };
 
 // What a walk leaves: the top folder, still open, and the names of the top's folders the
-// operation set aside for the end (FolderUse::kLast), in the order they were listed. top is null
-// when the top folder could not be opened (told as an error).
+// operation set aside for the end (FolderUse::kTakeAfterWalk), in the order they were listed. top
+// is null when the top folder could not be opened (told as an error).
 struct WalkEnd {
     std::shared_ptr<Folder> top;
     std::vector<std::string> last;
@@ -116,7 +116,7 @@ struct WalkEnd {
 // The walk goes one entry at a time while folders are quick to walk; once folder after folder
 // takes kSlowFolderSeconds (a disk, a network that keeps every request waiting) and job.jobs
 // allows more than one request in flight, it goes on with WalkOnInParallel.
-WalkEnd WalkTree(JobRun& run, std::string path, Consumer& consumer);
+WalkEnd ScanFolder(JobRun& run, std::string path, Consumer& consumer);
 
 // How long a folder takes to walk for more requests in flight to be tried. On a
 // file system in memory, where every request is served at once, more would only contend.

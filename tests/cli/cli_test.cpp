@@ -285,6 +285,32 @@ TEST_F(CliTest, RootPrintsTheFoldersOwnRootTrimmed) {
     EXPECT_EQ(run.err, "");
 }
 
+TEST_F(CliTest, OutputThatCannotBeWrittenEndsTheRunWithExitStatusOne) {
+    // A full disk under the standard output or the log: what was printed did not all arrive.
+    MakeWorkingCopy();
+    struct Case {
+        std::vector<std::string> args;
+        std::string stdoutFile;
+        std::string err;
+    } cases[] = {
+        {{"root", "wc"}, "/dev/full", ""},
+        {{"clean", "-n", "wc"}, "/dev/full", ""},
+        {{"clean", "--json", "-n", "wc"}, "/dev/full", ""},
+        {{"clean", "-n", "-q", "--log", "/dev/full", "wc"},
+         "",
+         "zendra-cvs: cannot write the log /dev/full: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        ProgramOptions options;
+        options.stdoutFile = c.stdoutFile;
+        const ProgramResult run = Run(c.args, options);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(ReadFile(dir / "wc/a/.#.x"), "x");
+}
+
 TEST_F(CliTest, AFileThatFailsIsAnErrorLineWithTheSystemsReasonAndExitStatusOne) {
     struct Case {
         std::string name;

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "engine.h"
-#include "run.h"
-#include "set_root.h"
 #include "system_texts.h"
 #include "test.h"
 
@@ -48,12 +46,15 @@ public:
         const Counts start = counts;
         Add(start, engine.Run(run, *this));
     }
-    // Rewrites the one Root file at path as a change of root does.
-    void RewriteRootFile(const std::string& path) {
-        const Counts start = counts;
-        JobRun run(job, engine.disk(), *this);
-        SetRoot(run).RootFile(path);
-        Add(start, run.outcome());
+    // Changes the root of the checkout whose own Root is the file at root (its CVS/Root), as the
+    // wizard and zendra-cvs do: the Root is rewritten last, after the rest of the checkout's tree.
+    // The checkout's folder, which the log tells of first.
+    std::string ChangeRootOf(const std::string& root) {
+        std::string checkout = root;
+        for (int part = 0; part < 2; ++part)
+            checkout.resize(checkout.find_last_of(kPathSeparator));
+        Run(Operation::kChangeRoot, checkout);
+        return checkout;
     }
     // Takes typed as the folder of job, as the wizard and zendra-cvs do; the refusal in words.
     std::optional<texts::Worded> TakeFolder(const std::string& typed) {

@@ -294,8 +294,8 @@ TEST_F(RootChangeTest, ComparesTheFirstLineWithoutItsLineEndAndReplacesTheWholeF
         core.job.currentRoot = c.current;
         core.log.clear();
         core.counts.done = core.counts.skipped = core.counts.errors = 0;
-        core.RewriteRootFile(path);
-        EXPECT_EQ(core.log, Verdict(c.rewritten ? "Modified" : "Skipped", path)) << n;
+        const std::string wc = core.ChangeRootOf(path);
+        EXPECT_EQ(core.log, Folder(wc) + Verdict(c.rewritten ? "Modified" : "Skipped", path)) << n;
         EXPECT_EQ(ReadFile(path), c.rewritten ? newRoot : c.content) << n;
     }
 }
@@ -436,10 +436,21 @@ TEST_F(RootChangeTest, ACheckoutRemovedBeforeItsRootIsRewrittenIsPassedOverInSil
 #endif
 
 TEST_F(RootChangeTest, AMissingRootFileGivesNoLine) {
-    core.RewriteRootFile(dir / "CVS/Root");
-    EXPECT_EQ(core.log, "");
+    // The folder's own CVS folder holds none; the Root of gone/ goes away between the listing of
+    // its CVS folder and its opening.
+    MakeDirs(dir / "CVS");
+    WriteFile(dir / "gone/CVS/Root", oldRoot);
+    disk.onAction = [&](const char* action, const std::string& path) {
+        if (std::string(action) == "open file" && path == dir / "gone/CVS/Root")
+            std::remove(path.c_str());
+    };
+
+    core.Run(Operation::kChangeRoot, top);
+
+    EXPECT_EQ(core.log, Folder(top) + Folder(dir / "gone"));
     EXPECT_EQ(core.counts.done + core.counts.skipped + core.counts.errors, 0);
     EXPECT_FALSE(Exists(dir / "CVS/Root"));
+    EXPECT_FALSE(Exists(dir / "gone/CVS/Root"));
 }
 
 #ifndef _WIN32  // permission bits (read-only on Windows: win32_test.cpp)
@@ -448,9 +459,9 @@ TEST_F(RootChangeTest, AReadOnlyRootFileIsRewrittenAndLeftWritable) {
     WriteFile(path, oldRoot);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
 
-    core.RewriteRootFile(path);
+    const std::string wc = core.ChangeRootOf(path);
 
-    EXPECT_EQ(core.log, Verdict("Modified", path));
+    EXPECT_EQ(core.log, Folder(wc) + Verdict("Modified", path));
     EXPECT_EQ(ReadFile(path), newRoot);
     EXPECT_EQ(ModeOf(path) & 0777, 0644u);
 }
@@ -462,9 +473,9 @@ TEST_F(RootChangeTest, AProtectionThatCannotBeLiftedIsAnError) {
     disk.forceReadOnly.insert(path);
     disk.failMakeWritable.insert(path);
 
-    core.RewriteRootFile(path);
+    const std::string wc = core.ChangeRootOf(path);
 
-    EXPECT_EQ(core.log, Verdict("Error", path));
+    EXPECT_EQ(core.log, Folder(wc) + Verdict("Error", path));
     EXPECT_EQ(core.counts.errors, 1);
     EXPECT_EQ(ReadFile(path), oldRoot);
 }
@@ -476,9 +487,9 @@ TEST_F(RootChangeTest, AFailedRewriteOfAReadOnlyRootGivesItsProtectionBack) {
     ASSERT_EQ(chmod(path.c_str(), 0440), 0);
     disk.failReplace.insert(path);
 
-    core.RewriteRootFile(path);
+    const std::string wc = core.ChangeRootOf(path);
 
-    EXPECT_EQ(core.log, Verdict("Error", path));
+    EXPECT_EQ(core.log, Folder(wc) + Verdict("Error", path));
     EXPECT_EQ(ModeOf(path) & 07777, 0440u);
     EXPECT_EQ(ReadFile(path), oldRoot);
 }
@@ -496,11 +507,11 @@ TEST_F(RootChangeTest, AWriteThatFailsHalfwayLeavesTheOldContentAndItsMode) {
     rlimit small = saved;
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    core.RewriteRootFile(path);
+    const std::string wc = core.ChangeRootOf(path);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    EXPECT_EQ(core.log, Verdict("Error", path));
+    EXPECT_EQ(core.log, Folder(wc) + Verdict("Error", path));
     EXPECT_EQ(core.counts.errors, 1);
     EXPECT_EQ(ReadFile(path), oldRoot);
     EXPECT_EQ(ModeOf(path) & 07777, 0444u);
@@ -511,7 +522,7 @@ TEST_F(RootChangeTest, ARewriteKeepsTheFileModeAndLeavesNoTemporaryFile) {
     const std::string path = dir / "CVS/Root";
     WriteFile(path, oldRoot);
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    core.RewriteRootFile(path);
+    core.ChangeRootOf(path);
     EXPECT_EQ(ModeOf(path) & 07777, 0640u);
     EXPECT_EQ(ListTree(dir / "CVS"), std::vector<std::string>{"Root"});
 }
@@ -528,9 +539,9 @@ TEST_F(RootChangeTest, ARewriteKeepsOwnerGroupAclAndExtendedAttributes) {
     const std::string aclBefore = haveAcl ? Sh("getfacl -cp '" + path + "'") : "";
     const struct stat before = StatOf(path);
 
-    core.RewriteRootFile(path);
+    const std::string wc = core.ChangeRootOf(path);
 
-    EXPECT_EQ(core.log, Verdict("Modified", path));
+    EXPECT_EQ(core.log, Folder(wc) + Verdict("Modified", path));
     EXPECT_EQ(ReadFile(path), newRoot);
     const struct stat after = StatOf(path);
     EXPECT_EQ(after.st_uid, kNobody);
@@ -552,7 +563,7 @@ TEST_F(RootChangeTest, ARewriteDoesNotTakeTheFolderDefaultAcl) {
         GTEST_SKIP() << "setfacl is not available here";
     const std::string aclBefore = Sh("getfacl -cp '" + path + "'");
 
-    core.RewriteRootFile(path);
+    core.ChangeRootOf(path);
 
     EXPECT_EQ(ReadFile(path), newRoot);
     EXPECT_EQ(Sh("getfacl -cp '" + path + "'"), aclBefore);
@@ -565,9 +576,9 @@ TEST_F(RootChangeTest, ARootWithSeveralHardLinksIsWrittenInPlace) {
     ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
     const ino_t inode = StatOf(path).st_ino;
 
-    core.RewriteRootFile(path);
+    const std::string wc = core.ChangeRootOf(path);
 
-    EXPECT_EQ(core.log, Verdict("Modified", path));
+    EXPECT_EQ(core.log, Folder(wc) + Verdict("Modified", path));
     EXPECT_EQ(ReadFile(path), newRoot);
     EXPECT_EQ(ReadFile(other), newRoot);
     EXPECT_EQ(StatOf(path).st_ino, inode);
@@ -812,8 +823,8 @@ TEST_F(RootChangeTest, AHugeRootFileIsReadUpToItsFirstLineOnly) {
     // 16 GiB more, sparse: reading it all would take minutes and the memory of the machine.
     ASSERT_EQ(truncate(path.c_str(), 16LL << 30), 0);
     EXPECT_EQ(ReadRootLineAt(disk, path).line, oldRoot);
-    core.RewriteRootFile(path);
-    EXPECT_EQ(core.log, Verdict("Modified", path));
+    const std::string wc = core.ChangeRootOf(path);
+    EXPECT_EQ(core.log, Folder(wc) + Verdict("Modified", path));
     EXPECT_EQ(ReadFile(path), newRoot);
 }
 
@@ -834,8 +845,8 @@ TEST_F(RootChangeTest, AHugeRootWithoutALineEndIsSkippedInBoundedMemory) {
         limit.rlim_cur = limit.rlim_max = 1024L << 20;
         setrlimit(RLIMIT_AS, &limit);
         core.job.currentRoot = std::string(kMaxRootLine + 100, 'r');
-        core.RewriteRootFile(path);
-        _exit(core.log == Verdict("Skipped", path) ? 0 : 1);
+        const std::string wc = core.ChangeRootOf(path);
+        _exit(core.log == Folder(wc) + Verdict("Skipped", path) ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);

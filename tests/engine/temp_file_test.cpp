@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -55,8 +58,33 @@ class TempFileTest : public ::testing::Test {
 protected:
     void SetUp() override { WriteFile(dir / "Root", "old\n"); }
 
+    // Runs work in a child process that ends as a program ending at once does: once it has called
+    // RemoveTemporaryInHand, that process makes no temporary file any more. The child has its own
+    // dir; its failures are told on its standard error, and end it with 1.
+    void AsAProgramEndingAtOnce(const std::function<void()>& work) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");  // the same on every platform
+        EXPECT_EXIT(EndChild(work), ::testing::ExitedWithCode(0), "");
+    }
+
     TempDir dir;
     HeldFolder folder{dir.path()};
+
+private:
+    [[noreturn]] void EndChild(const std::function<void()>& work) {
+        work();
+        // The child's results are not reported as the parent's are.
+        const ::testing::TestResult& result =
+            *::testing::UnitTest::GetInstance()->current_test_info()->result();
+        for (int i = 0; i < result.total_part_count(); ++i) {
+            const ::testing::TestPartResult& part = result.GetTestPartResult(i);
+            if (part.failed())
+                std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "",
+                             part.line_number(), part.summary());
+        }
+        std::fflush(stderr);
+        RemoveTree(dir.path());  // ending at once, the child leaves its fixture behind
+        std::exit(result.Failed() ? 1 : 0);
+    }
 };
 
 TEST_F(TempFileTest, IsNamedAfterItsTargetWithThePrefixTheCleanupDeletes) {
@@ -99,89 +127,95 @@ TEST_F(TempFileTest, OneDroppedOrDiscardedUncommittedIsRemovedAndTheTargetStays)
 }
 
 TEST_F(TempFileTest, RemovingThoseInHandRemovesEveryOneAliveAndNothingElse) {
-    MakeDirs(dir / "sub");
-    WriteFile(dir / "sub/Root", "old\n");
-    HeldFolder sub(dir / "sub");
-    {
-        TempFile first, second, committed;
-        ASSERT_FALSE(first.Create(folder.get(), "Root", kPlain));
-        ASSERT_FALSE(second.Create(sub.get(), "Root", kPlain));
-        ASSERT_FALSE(committed.Create(folder.get(), "Repository", kPlain));
-        ASSERT_FALSE(committed.Write("x\n"));
-        ASSERT_FALSE(committed.Commit());
+    AsAProgramEndingAtOnce([this] {
+        MakeDirs(dir / "sub");
+        WriteFile(dir / "sub/Root", "old\n");
+        HeldFolder sub(dir / "sub");
+        {
+            TempFile first, second, committed;
+            ASSERT_FALSE(first.Create(folder.get(), "Root", kPlain));
+            ASSERT_FALSE(second.Create(sub.get(), "Root", kPlain));
+            ASSERT_FALSE(committed.Create(folder.get(), "Repository", kPlain));
+            ASSERT_FALSE(committed.Write("x\n"));
+            ASSERT_FALSE(committed.Commit());
 
-        RemoveTemporaryInHand();
-        // The program ends now: no temporary file is made any more.
-        TempFile late;
-        EXPECT_TRUE(late.Create(folder.get(), "Root", kPlain));
-        ResumeTemporaries();
+            RemoveTemporaryInHand();
+            // The program ends now: no temporary file is made any more.
+            TempFile late;
+            EXPECT_TRUE(late.Create(folder.get(), "Root", kPlain));
 #ifndef _WIN32  // Windows removes a file that is open once it is closed
+            EXPECT_EQ(ListTree(dir.path()),
+                      (std::vector<std::string>{"Repository", "Root", "sub/", "sub/Root"}));
+#endif
+            // What was removed cannot be committed any more.
+            ASSERT_FALSE(first.Write("new\n"));
+            EXPECT_TRUE(first.Commit());
+            EXPECT_TRUE(second.Commit());
+        }
         EXPECT_EQ(ListTree(dir.path()),
                   (std::vector<std::string>{"Repository", "Root", "sub/", "sub/Root"}));
-#endif
-        // What was removed cannot be committed any more.
-        ASSERT_FALSE(first.Write("new\n"));
-        EXPECT_TRUE(first.Commit());
-        EXPECT_TRUE(second.Commit());
-    }
-    EXPECT_EQ(ListTree(dir.path()),
-              (std::vector<std::string>{"Repository", "Root", "sub/", "sub/Root"}));
-    EXPECT_EQ(ReadFile(dir / "Root"), "old\n");
-    EXPECT_EQ(ReadFile(dir / "Repository"), "x\n");
+        EXPECT_EQ(ReadFile(dir / "Root"), "old\n");
+        EXPECT_EQ(ReadFile(dir / "Repository"), "x\n");
+    });
 }
 
 TEST_F(TempFileTest, EveryTemporaryFileIsRegisteredHoweverManyCameAndWentBefore) {
-    // Each one leaves the register as it goes, also after it was removed from there.
-    for (int round = 0; round < 300; ++round) {
-        TempFile temp;
-        ASSERT_FALSE(temp.Create(folder.get(), "Root", kPlain));
-        if (round % 2 == 0) {
-            RemoveTemporaryInHand();
-            ResumeTemporaries();
+    AsAProgramEndingAtOnce([this] {
+        // Each one leaves the register as it goes, dropped, discarded or committed: many times
+        // more come and go than a run may have alive at once.
+        for (int round = 0; round < 4 * kMaxJobs; ++round) {
+            TempFile temp;
+            ASSERT_FALSE(temp.Create(folder.get(), "Root", kPlain));
+            if (round % 3 == 1) temp.Discard();
+            if (round % 3 == 2) {
+                ASSERT_FALSE(temp.Write("old\n"));
+                ASSERT_FALSE(temp.Commit());
+            }
         }
-    }
-    std::vector<std::unique_ptr<TempFile>> alive(20);
-    for (auto& temp : alive) {
-        temp = std::make_unique<TempFile>();
-        ASSERT_FALSE(temp->Create(folder.get(), "Root", kPlain));
-    }
-    RemoveTemporaryInHand();
-    ResumeTemporaries();
-    for (auto& temp : alive)
-        EXPECT_TRUE(temp->Commit()) << temp->name() << " was not registered";
-    alive.clear();
-    EXPECT_EQ(ReadFile(dir / "Root"), "old\n");
-    EXPECT_EQ(ListTree(dir.path()), std::vector<std::string>{"Root"});
+        std::vector<std::unique_ptr<TempFile>> alive(20);
+        for (auto& temp : alive) {
+            temp = std::make_unique<TempFile>();
+            ASSERT_FALSE(temp->Create(folder.get(), "Root", kPlain));
+        }
+        RemoveTemporaryInHand();
+        for (auto& temp : alive)
+            EXPECT_TRUE(temp->Commit()) << temp->name() << " was not registered";
+        // Removed from there, each one still leaves the register as it goes.
+        alive.clear();
+        EXPECT_EQ(ReadFile(dir / "Root"), "old\n");
+        EXPECT_EQ(ListTree(dir.path()), std::vector<std::string>{"Root"});
+    });
 }
 
 TEST_F(TempFileTest, AsManyAsARunMayHaveAliveAreAllRegisteredAndNoneIsMadeUnregistered) {
-    // One a request in flight at the most a run takes, on as many threads, and more besides:
-    // each one made is registered, and one that could not be is not made at all.
-    const int want = kMaxJobs + 100;
-    std::vector<std::unique_ptr<TempFile>> alive(static_cast<size_t>(want));
-    std::vector<std::thread> threads;
-    std::atomic<int> made{0};
-    for (size_t t = 0; t < 8; ++t) {
-        threads.emplace_back([&, t] {
-            for (size_t i = t; i < alive.size(); i += 8) {
-                alive[i] = std::make_unique<TempFile>();
-                if (!alive[i]->Create(folder.get(), "Root", kPlain)) ++made;
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_GE(made.load(), kMaxJobs);
-    EXPECT_EQ(ListTree(dir.path()).size(), static_cast<size_t>(made.load()) + 1);
-    // A second Ctrl-C now leaves none of them behind.
-    RemoveTemporaryInHand();
-    ResumeTemporaries();
+    AsAProgramEndingAtOnce([this] {
+        // One a request in flight at the most a run takes, on as many threads, and more besides:
+        // each one made is registered, and one that could not be is not made at all.
+        const int want = kMaxJobs + 100;
+        std::vector<std::unique_ptr<TempFile>> alive(static_cast<size_t>(want));
+        std::vector<std::thread> threads;
+        std::atomic<int> made{0};
+        for (size_t t = 0; t < 8; ++t) {
+            threads.emplace_back([&, t] {
+                for (size_t i = t; i < alive.size(); i += 8) {
+                    alive[i] = std::make_unique<TempFile>();
+                    if (!alive[i]->Create(folder.get(), "Root", kPlain)) ++made;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_GE(made.load(), kMaxJobs);
+        EXPECT_EQ(ListTree(dir.path()).size(), static_cast<size_t>(made.load()) + 1);
+        // A second Ctrl-C now leaves none of them behind.
+        RemoveTemporaryInHand();
 #ifndef _WIN32  // Windows removes a file that is open once it is closed
-    EXPECT_EQ(ListTree(dir.path()), std::vector<std::string>{"Root"});
+        EXPECT_EQ(ListTree(dir.path()), std::vector<std::string>{"Root"});
 #endif
-    alive.clear();
-    EXPECT_EQ(ListTree(dir.path()), std::vector<std::string>{"Root"});
-    EXPECT_EQ(ReadFile(dir / "Root"), "old\n");
+        alive.clear();
+        EXPECT_EQ(ListTree(dir.path()), std::vector<std::string>{"Root"});
+        EXPECT_EQ(ReadFile(dir / "Root"), "old\n");
+    });
 }
 
 }  // namespace

@@ -271,18 +271,19 @@ TEST_F(Win32Test, AFolderLongerThanMaxPathIsRefusedAndOneWithinItLookedFor) {
 
 TEST_F(Win32Test, TheSystemFindsCvsRootWhateverTheLetterCase) {
     const std::string wc = dir / "wc";
-    WriteFile(wc + "\\CVS\\Root", kOld);
+    WriteFile(wc + "\\cvs\\ROOT", kOld);
 
-    // Asked for as cvs\ROOT, the system finds CVS\Root; the file keeps its name once rewritten.
-    EXPECT_TRUE(MakeSystemDisk()->Exists(wc + "\\cvs\\ROOT"));
+    // Asked for as CVS\Root, the system finds cvs\ROOT; the file keeps its name once rewritten.
+    EXPECT_TRUE(MakeSystemDisk()->Exists(wc + "\\CVS\\Root"));
     core.job.operation = Operation::kChangeRoot;
     EXPECT_FALSE(core.TakeFolder(wc));
     core.ReadCurrentRoot();
     EXPECT_EQ(core.job.currentRoot, kOld);
-    core.RewriteRootFile(wc + "\\cvs\\ROOT");
-    EXPECT_EQ(core.log, Verdict("Modified", wc + "\\cvs\\ROOT"));
-    EXPECT_EQ(ReadFile(wc + "\\CVS\\Root"), kNew);
-    EXPECT_EQ(ListTree(wc), (std::vector<std::string>{"CVS/", "CVS/Root"}));
+    core.ChangeRootOf(wc + "\\CVS\\Root");
+    // The folder's own CVS folder as listed; its Root as CVS writes it.
+    EXPECT_EQ(core.log, Folder(wc) + Verdict("Modified", wc + "\\cvs\\Root"));
+    EXPECT_EQ(ReadFile(wc + "\\cvs\\ROOT"), kNew);
+    EXPECT_EQ(ListTree(wc), (std::vector<std::string>{"cvs/", "cvs/ROOT"}));
 
     // A walk opens a CVS folder's Root as CVS writes it, "Root", whatever its case on the disk.
     const std::vector<std::string> spellings = {"cvs/root", "Cvs/rOOt", "cVs/ROOT"};
@@ -314,7 +315,7 @@ TEST_F(Win32Test, ARootTheRuntimeWroteInTextModeReadsAsItsLineAndIsRewrittenWith
     std::fclose(out);
     ASSERT_EQ(ReadFile(root), ":pserver:anon@old.example.org:/cvs\r\n");
     EXPECT_EQ(ReadRootLineAt(disk, root).line, kOld);
-    core.RewriteRootFile(root);
+    core.ChangeRootOf(root);
     EXPECT_EQ(ReadFile(root), kNew);
 }
 
@@ -345,8 +346,8 @@ TEST_F(Win32Test, AttributesAreLiftedForARewriteKeptByItAndGivenBackAfterAFailur
         SetAttributes(path, c.before);
         if (c.failReplace) disk.failReplace.insert(path);
         core.log.clear();
-        core.RewriteRootFile(path);
-        EXPECT_EQ(core.log, Verdict(c.verdict, path));
+        const std::string wc = core.ChangeRootOf(path);
+        EXPECT_EQ(core.log, Folder(wc) + Verdict(c.verdict, path));
         EXPECT_EQ(UserAttributesOf(path), c.after);
         EXPECT_EQ(ReadFile(path), c.failReplace ? kOld : kNew);
         EXPECT_EQ(ListTree(dir / (std::string(c.name) + "/CVS")), std::vector<std::string>{"Root"});
@@ -426,9 +427,9 @@ TEST_F(Win32Test, ARewriteKeepsTheAccessListOfTheRoot) {
     const std::string before = listOf(path);
     const ULONGLONG index = FileIndexOf(path);
 
-    core.RewriteRootFile(path);
+    const std::string wc = core.ChangeRootOf(path);
 
-    EXPECT_EQ(core.log, Verdict("Modified", path));
+    EXPECT_EQ(core.log, Folder(wc) + Verdict("Modified", path));
     EXPECT_EQ(ReadFile(path), kNew);
     EXPECT_NE(FileIndexOf(path), index);  // replaced, not written in place
     EXPECT_EQ(listOf(path), before);
@@ -449,9 +450,9 @@ TEST_F(Win32Test, ARootTooDeepForATemporaryFileBesideItIsWrittenInPlace) {
     WriteLiteral(Literal(root), kOld);
     const ULONGLONG index = FileIndexOf(root);
 
-    core.RewriteRootFile(root);
+    const std::string wc = core.ChangeRootOf(root);
 
-    EXPECT_EQ(core.log, Verdict("Modified", root));
+    EXPECT_EQ(core.log, Folder(wc) + Verdict("Modified", root));
     EXPECT_EQ(ReadFile(root), kNew);
     EXPECT_EQ(FileIndexOf(root), index);
 }
