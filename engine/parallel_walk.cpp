@@ -40,8 +40,9 @@ using Clock = std::chrono::steady_clock;
 // The longest the observer waits for its turn. It has one too whenever the telling waits for the
 // threads, which costs nothing then.
 constexpr auto kTurn = std::chrono::milliseconds(20);
-// How many folders, per request in flight, may be started before they are told.
-constexpr size_t kAheadPerJob = 8;
+// How many folders, per request in flight, may be started before they are told: room enough for
+// the threads to keep going on a cold disk while the telling waits for one slow folder.
+constexpr size_t kAheadPerJob = 32;
 // The entries a step lists, and the records after which it ends early, before it hands them over.
 constexpr size_t kStepEntries = 64;
 constexpr size_t kStepRecords = 32;
