@@ -11,8 +11,14 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 
+#include <algorithm>
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "gui_support.h"
 #include "log_view.h"
+#include "wizard_pages.h"
 
 namespace zendra::test {
 namespace {
@@ -112,6 +118,98 @@ std::vector<QString> TabCycle(CToolsDlg& dlg, Qt::Key key = Qt::Key_Tab) {
         if (QApplication::focusWidget() == start) break;
     }
     return stops;
+}
+
+// Holds the page on show to its table (wizard_pages.h), its dynamic ids the last the dialog
+// took: each control's class, rectangle, text, names and buddy, the page's list in the table's
+// order, and Tab from each control that takes it to the next, then to the template's buttons.
+// Stop is looked for while the run goes on (running).
+void ExpectPageFollowsTable(CToolsDlg& dlg, std::span<const PageControl> table, bool running) {
+    int id = dlg.NextCtrlId() - int(std::count_if(table.begin(), table.end(), [](const auto& c) {
+                 return c.id == kDynamicId;
+             }));
+    std::vector<QWidget*> made(table.size(), nullptr);
+    std::vector<std::pair<int, QWidget*>> listed;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const PageControl& control = table[i];
+        const int ctl = control.id == kDynamicId ? id++ : control.id;
+        SCOPED_TRACE("control " + std::to_string(ctl));
+        made[i] = Ctl(dlg, ctl);
+        if (control.role == Role::kStopButton && !running) {
+            EXPECT_EQ(made[i], nullptr);
+            continue;
+        }
+        ASSERT_NE(made[i], nullptr);
+        QWidget* widget = made[i];
+        EXPECT_TRUE(widget->isVisible());
+        EXPECT_EQ(widget->geometry(),
+                  QRect(control.rect.x, control.rect.y, control.rect.width, control.rect.height));
+        EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(control.accessibleName));
+        EXPECT_EQ(widget->accessibleDescription(),
+                  QString::fromUtf8(control.accessibleDescription));
+        const QString text = QString::fromUtf8(control.text ? control.text : "");
+        switch (control.kind) {
+            case PageControl::Kind::kOperationList:
+                EXPECT_NE(qobject_cast<QComboBox*>(widget), nullptr);
+                break;
+            case PageControl::Kind::kText: {
+                auto* label = qobject_cast<QLabel*>(widget);
+                ASSERT_NE(label, nullptr);
+                // A description is the core's to fill.
+                if (control.role != Role::kDescription) {
+                    EXPECT_EQ(label->text(), text);
+                }
+                break;
+            }
+            case PageControl::Kind::kEdit:
+            case PageControl::Kind::kReadOnlyEdit: {
+                auto* edit = qobject_cast<QLineEdit*>(widget);
+                ASSERT_NE(edit, nullptr);
+                EXPECT_EQ(edit->isReadOnly(), control.kind == PageControl::Kind::kReadOnlyEdit);
+                break;
+            }
+            case PageControl::Kind::kButton: {
+                auto* button = qobject_cast<QPushButton*>(widget);
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->text(), text);
+                break;
+            }
+            case PageControl::Kind::kLogPane:
+                EXPECT_NE(qobject_cast<LogView*>(widget), nullptr);
+                break;
+        }
+        if (control.listPosition > 0) listed.emplace_back(control.listPosition, widget);
+    }
+    std::sort(listed.begin(), listed.end());
+    std::vector<QWidget*> list;
+    for (const auto& [position, widget] : listed)
+        list.push_back(widget);
+    EXPECT_EQ(dlg.PageControls(), list);
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].buddy == Role::kNone) continue;
+        const PageControl* buddy = ControlOf(table, table[i].buddy);
+        ASSERT_NE(buddy, nullptr);
+        EXPECT_EQ(qobject_cast<QLabel*>(made[i])->buddy(), made[size_t(buddy - table.data())]);
+    }
+    std::vector<QWidget*> tab;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const PageControl::Kind kind = table[i].kind;
+        if (made[i] && kind != PageControl::Kind::kText && kind != PageControl::Kind::kReadOnlyEdit)
+            tab.push_back(made[i]);
+    }
+    tab.push_back(Ctl(dlg, kIdBack));
+    // The next control of the dialog that Tab stops at, past the parts of a control.
+    auto nextTabStop = [&dlg](QWidget* from) {
+        QWidget* next = from->nextInFocusChain();
+        while (next != from &&
+               (next->parentWidget() != &dlg || !(next->focusPolicy() & Qt::TabFocus)))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    for (size_t i = 1; i < tab.size(); ++i) {
+        EXPECT_EQ(nextTabStop(tab[i - 1]), tab[i])
+            << "after " << tab[i - 1]->objectName().toStdString();
+    }
 }
 
 using PageTest = GuiTest;
@@ -322,6 +420,31 @@ TEST_F(PageTest, EveryTextFitsItsFixedRectangle) {
               480 - 10 - 96);
     EXPECT_LE(titleFont.height(), 80 - 2);
     EXPECT_TRUE(dlg->TitleFont().bold());
+}
+
+TEST_F(PageTest, EveryPageFollowsItsTable) {
+    {
+        SCOPED_TRACE("Operation page");
+        ExpectPageFollowsTable(*dlg, kOperationPage, false);
+    }
+    Start(MakeWorkingCopy(tmp, "/root\n"), CToolsDlg::kChangeRoot);
+    {
+        SCOPED_TRACE("Root page");
+        ExpectPageFollowsTable(*dlg, kRootPage, false);
+    }
+    Ctl<QPushButton>(*dlg, kIdBack)->click();
+    MakeDirs(tmp / "tree/sub");
+    bool checked = false;
+    dlg->onPump = [&](int call) {
+        if (call != 1) return;
+        SCOPED_TRACE("Run page, running");
+        ExpectPageFollowsTable(*dlg, kRunPage, true);
+        checked = true;
+    };
+    Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
+    EXPECT_TRUE(checked);
+    SCOPED_TRACE("Run page, after the run");
+    ExpectPageFollowsTable(*dlg, kRunPage, false);
 }
 
 TEST_F(PageTest, ADialogThatNeverGotAWindowHasNoPageAndGoesWithoutHarm) {

@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "temp_tree.h"
 #include "window_driver.h"
+#include "wizard_pages.h"
 
 namespace zendra::test {
 namespace {
@@ -479,6 +481,128 @@ TEST_F(WizardWindow, GeometryIdsClassesAndStylesOfEveryPageAndAWholeChangeOfRoot
     EXPECT_TRUE(IsWindowVisible(dialog));
     PressButton(dialog, 1002);
     EXPECT_EQ(wizard.Answer("Request", IDYES), "Quit CVS tools?");
+    EXPECT_TRUE(wizard.Ended());
+}
+
+// The window class the Win32 face makes a kind of control of, and whether Tab stops at it.
+struct KindClass {
+    const char* name;
+    bool tabStop;
+};
+
+KindClass ClassOf(Kind kind) {
+    switch (kind) {
+        case Kind::kOperationList:
+            return {"ComboBox", true};
+        case Kind::kText:
+            return {"Static", false};
+        case Kind::kEdit:
+            return {"Edit", true};
+        case Kind::kReadOnlyEdit:
+            return {"Edit", false};
+        case Kind::kButton:
+            return {"Button", true};
+        case Kind::kLogPane:
+            return {"ListBox", true};
+    }
+    return {"", false};
+}
+
+// Holds the page on show to its table, its dynamic ids from firstDynamic: each control's class,
+// rectangle (of an operation list, its field's top, left and width: the font sets its height),
+// text and tab stop, and their order, the table's (the windows' order, which Tab follows). Stop
+// is read while the run goes on (running): on the row of the template's buttons; the run makes
+// it, in no order with the page's controls.
+void ExpectPageFollowsTable(HWND dialog, std::span<const PageControl> table, int firstDynamic,
+                            bool running) {
+    const std::map<int, Control> controls = ControlsOf(dialog);
+    const RECT back = controls.at(kIdBack).rect;
+    int dynamic = firstDynamic;
+    std::vector<HWND> made;
+    for (const PageControl& control : table) {
+        const int id = control.id == kDynamicId ? dynamic++ : control.id;
+        SCOPED_TRACE("control " + std::to_string(id));
+        const auto found = controls.find(id);
+        if (control.role == Role::kStopButton && !running) {
+            EXPECT_EQ(found, controls.end());
+            continue;
+        }
+        ASSERT_NE(found, controls.end());
+        const Control& c = found->second;
+        const KindClass kind = ClassOf(control.kind);
+        EXPECT_EQ(lstrcmpiA(c.className.c_str(), kind.name), 0) << c.className;
+        EXPECT_EQ((c.style & WS_TABSTOP) != 0, kind.tabStop);
+        if (lstrcmpiA(kind.name, "Edit") == 0) {
+            EXPECT_EQ((c.style & ES_READONLY) != 0, control.kind == Kind::kReadOnlyEdit);
+        }
+        const int dy = control.role == Role::kStopButton ? int(back.top) - kButtonRowTop : 0;
+        EXPECT_EQ(c.rect.left, control.rect.x);
+        EXPECT_EQ(c.rect.top, control.rect.y + dy);
+        EXPECT_EQ(c.rect.right, control.rect.x + control.rect.width);
+        if (control.kind != Kind::kOperationList) {
+            EXPECT_EQ(c.rect.bottom, control.rect.y + dy + control.rect.height);
+        }
+        if (control.text != nullptr && *control.text != '\0') {
+            EXPECT_EQ(c.text, control.text);
+        }
+        if (control.role != Role::kStopButton) made.push_back(GetDlgItem(dialog, id));
+    }
+    for (size_t i = 1; i < made.size(); ++i)
+        EXPECT_EQ(GetWindow(made[i - 1], GW_HWNDNEXT), made[i]) << "after control " << i - 1;
+}
+
+// The controls that take a dynamic id in table.
+int DynamicIds(std::span<const PageControl> table) {
+    return int(std::count_if(table.begin(), table.end(),
+                             [](const PageControl& c) { return c.id == kDynamicId; }));
+}
+
+// Every page the running program shows is made as the pages' tables (wizard_pages.h) say, Stop
+// while a run goes on included.
+TEST_F(WizardWindow, EveryPageFollowsItsTable) {
+    TempDir tree;
+    WriteFile(tree / "CVS/Root", ":pserver:old@cvs.example.org:/cvs\n");
+    constexpr int kFolders = 1500;  // a cleanup long enough to be stopped
+    for (int i = 0; i < kFolders; ++i)
+        WriteFile(tree / ("d" + std::to_string(i) + "/.#.t"), "");
+
+    Wizard wizard;
+    HWND dialog = wizard.dialog();
+    ASSERT_NE(dialog, nullptr);
+    int ids = kFirstDynamicId;
+    {
+        SCOPED_TRACE("Operation page");
+        ExpectPageFollowsTable(dialog, kOperationPage, ids, false);
+    }
+    ids += DynamicIds(kOperationPage);
+    wizard.SetText(ids - 1, tree.path());
+    PressButton(dialog, kIdNext);
+    ASSERT_NE(wizard.Await(ids + 3), nullptr);
+    {
+        SCOPED_TRACE("Root page");
+        ExpectPageFollowsTable(dialog, kRootPage, ids, false);
+    }
+    ids += DynamicIds(kRootPage);
+    PressButton(dialog, kIdBack);
+    ASSERT_NE(wizard.Await(kIdOperationCombo), nullptr);
+    ids += DynamicIds(kOperationPage);
+    SendMessageA(wizard.Item(kIdOperationCombo), CB_SETCURSEL, 1, 0);
+    PressButton(dialog, kIdNext);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(kIdStop, BN_CLICKED), 0);
+    HWND question = WaitForDialog("request", wizard.processId(), dialog);
+    ASSERT_NE(question, nullptr);
+    {
+        SCOPED_TRACE("Run page, running");
+        ExpectPageFollowsTable(dialog, kRunPage, ids, true);
+    }
+    PressButton(question, IDYES);
+    ASSERT_TRUE(WaitForText(wizard.Await(ids), "Stopped.")) << LongTextOf(wizard.Item(ids));
+    ASSERT_TRUE(WaitUntilGone(wizard.Item(kIdStop)));
+    {
+        SCOPED_TRACE("Run page, after the run");
+        ExpectPageFollowsTable(dialog, kRunPage, ids, false);
+    }
+    PressButton(dialog, IDCANCEL);
     EXPECT_TRUE(wizard.Ended());
 }
 

@@ -67,6 +67,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    static constexpr int kLeftMargin = 4;  // pixels between the frame and the text
+    static constexpr int kTopMargin = 2;
+
     struct Pos {
         size_t line = 0;
         size_t column = 0;  // in characters of the line as shown

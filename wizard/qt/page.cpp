@@ -3,35 +3,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRect>
 
 #include "log_view.h"
 #include "operation_combo.h"
 
 namespace zendra {
 
-Page::Page(const PageHost& host, std::span<const PageControl> table) {
-    std::vector<QWidget*> made;
-    for (const PageControl& control : table) {
-        made.push_back(Make(control, host));
-        m_roles.push_back(control.role);
-        m_made.emplace_back(made.back());
-    }
+Page::Page(const PageHost& host, std::span<const PageControl> table) : m_table(table) {
+    for (const PageControl& control : table)
+        m_made.emplace_back(Make(control, host));
     // Once the page is complete, its controls form the list in the order the table gives.
-    for (int position = 1; position <= static_cast<int>(table.size()); ++position) {
-        for (size_t i = 0; i < table.size(); ++i) {
-            if (table[i].listPosition == position) m_list.push_back(made[i]);
-        }
-    }
+    for (const size_t i : ListOrder(table))
+        m_list.push_back(m_made[i]);
     // A text's mnemonic leads to the control it names.
     for (size_t i = 0; i < table.size(); ++i) {
-        if (table[i].buddy == Role::kNone) continue;
-        for (size_t j = 0; j < table.size(); ++j) {
-            if (table[j].role == table[i].buddy) static_cast<QLabel*>(made[i])->setBuddy(made[j]);
-        }
+        const size_t buddy = IndexOf(table, table[i].buddy);
+        if (table[i].buddy != Role::kNone && buddy < table.size())
+            static_cast<QLabel*>(m_made[i].data())->setBuddy(m_made[buddy]);
     }
     // Tab: the page's controls that take it, as they stand in the table, then the buttons.
     std::vector<QWidget*> order;
-    for (QWidget* widget : made) {
+    for (const QPointer<QWidget>& widget : m_made) {
         if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget);
     }
     order.insert(order.end(), host.buttons.begin(), host.buttons.end());
@@ -45,10 +38,8 @@ Page::~Page() {
 }
 
 QWidget* Page::Control(PageControl::Role role) const {
-    for (size_t i = 0; i < m_roles.size(); ++i) {
-        if (m_roles[i] == role) return m_made[i].data();
-    }
-    return nullptr;
+    const size_t i = IndexOf(m_table, role);
+    return i < m_made.size() ? m_made[i].data() : nullptr;
 }
 
 QWidget* Page::Make(const PageControl& control, const PageHost& host) {
@@ -98,7 +89,8 @@ QWidget* Page::Make(const PageControl& control, const PageHost& host) {
     widget->setAccessibleName(QString::fromUtf8(control.accessibleName));
     widget->setAccessibleDescription(QString::fromUtf8(control.accessibleDescription));
     widget->setFont(*host.font);
-    widget->setGeometry(control.rect);
+    widget->setGeometry(
+        QRect(control.rect.x, control.rect.y, control.rect.width, control.rect.height));
     widget->show();
     return widget;
 }

@@ -51,8 +51,8 @@ protected:
 private:
     QWidget* Make(const PageControl& control, const PageHost& host);
 
-    std::vector<PageControl::Role> m_roles;  // in table order
-    std::vector<QPointer<QWidget>> m_made;   // in table order; a control deleted early is null
+    std::span<const PageControl> m_table;
+    std::vector<QPointer<QWidget>> m_made;  // in table order; a control deleted early is null
     std::vector<QWidget*> m_list;
 };
 

@@ -14,7 +14,7 @@ class RootPage : public Page {
 
 public:
     // Longest new root typed.
-    static constexpr int kMaxNewRootChars = 999;
+    static constexpr int kMaxNewRootChars = zendra::kMaxNewRootChars;
 
     explicit RootPage(const PageHost& host);
 

@@ -50,8 +50,8 @@ public:
     using Step = zendra::WizardCore::Step;
 
     // Heights of the header band and of the bottom band.
-    static constexpr int kHeaderHeight = 80;
-    static constexpr int kBottomBandHeight = 45;
+    static constexpr int kHeaderHeight = zendra::kHeaderHeight;
+    static constexpr int kBottomBandHeight = zendra::kBottomBandHeight;
 
     // Longest new root typed.
     static constexpr int kMaxNewRootChars = zendra::RootPage::kMaxNewRootChars;
@@ -121,7 +121,7 @@ private:
 
     std::unique_ptr<QFont> m_pTitleFont;
     std::unique_ptr<QFont> m_pTextFont;
-    int m_nNextCtrlId = 3000;
+    int m_nNextCtrlId = zendra::kFirstDynamicId;
     std::vector<QWidget*> m_pageControls;
     // The page on show, and those of its controls the face uses; null once their page is gone.
     std::unique_ptr<zendra::Page> m_page;

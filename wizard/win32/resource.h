@@ -10,11 +10,7 @@
 #define IDC_EXIT 1002
 #define IDC_BACK 1006
 #define IDC_NEXT 1007
-// Page controls with fixed ids; the others take ids from 3000 up, never used twice.
-#define IDC_OPERATION 1004
-#define IDC_BROWSE 1008
-#define IDC_STOP 1009
-#define IDC_FIRST_DYNAMIC 3000
+// The page controls' ids are in the pages' tables (wizard_pages.h).
 
 // The system menu's About item.
 #define IDM_ABOUTBOX 16

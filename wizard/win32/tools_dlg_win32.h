@@ -3,7 +3,7 @@
 // and hands the user's events to it; it decides nothing that the core decides.
 //
 // It paints the header band (title and picture) and the bottom band, makes the page controls at
-// run time at their pixel rectangles, each with its class, id and style, and holds a run's log in
+// run time from the pages' tables (page_win32.h), and holds a run's log (log_pane_win32.cpp) in
 // a list box without data of its own (LBS_NODATA, owner-drawn): the lines live in one LogText,
 // the list box holds their number, and only the rows on screen are drawn, so that an append
 // touches nothing already there (an edit control keeps its whole text as one block that each
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "log_text.h"
+#include "page_win32.h"
 #include "wizard_core.h"
 #include "wizard_face.h"
 
@@ -56,6 +57,9 @@ public:
     void Post(std::function<void()> work) override;
 
 private:
+    // The timer that shows the last lines of a burst in the log.
+    static constexpr UINT_PTR kLogShowTimer = 1;
+
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     // The log pane's own procedure, over the list box's: it answers WM_GETTEXT and
     // WM_GETTEXTLENGTH with the log's text, as an edit control would, for screen readers and
@@ -78,10 +82,8 @@ private:
     void ShowLogMenu(LPARAM at);
     void RunPosted();
 
-    // Makes a page control as a visible child with the text font, and keeps it in the page list.
-    HWND MakeControl(const char* className, int id, const char* text, DWORD style, int x, int y,
-                     int width, int height);
-    int NextDynamicId() { return m_nNextCtrlId++; }
+    // What a page takes of the window.
+    Win32PageHost Host();
     void DestroyPageControls();
     // The page's first control takes the focus (the dialog manager's way, which also moves the
     // default push button).
