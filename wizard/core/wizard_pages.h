@@ -1,6 +1,7 @@
 // The pages of the wizard, each declared once as a table of its controls, without a toolkit. Each
 // face makes a page's controls from its table, giving a kind of control its own class and style;
-// a rectangle, a text, an id or an order is changed here, and both faces follow.
+// a rectangle, an id or an order is changed here, a text in texts/page_texts.h, and both faces
+// follow.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "page_texts.h"
 #include "wizard_face.h"
 
 namespace zendra {
@@ -81,44 +83,43 @@ inline constexpr int kMaxNewRootChars = 999;
 
 using Kind = PageControl::Kind;
 using Role = PageControl::Role;
+// The texts the tables place (texts/page_texts.h).
+namespace T = page_texts;
 
 // Choosing the operation and the folder.
 inline constexpr std::array<PageControl, 5> kOperationPage{{
     {Kind::kOperationList, kIdOperationCombo, nullptr, PageRect(10, 100, 200, 22),
-     Role::kOperationCombo, 1, "Operation", "The maintenance operation to run on the working copy",
-     Role::kNone},
+     Role::kOperationCombo, 1, T::kOperationName, T::kOperationHelp, Role::kNone},
     {Kind::kText, kDynamicId, "", PageRect(10, 130, 400, 70), Role::kDescription, 2,
-     "Operation description", "What the chosen operation does", Role::kNone},
-    {Kind::kText, kDynamicId, "Choose root &folder managed by CVS for processing.",
-     PageRect(10, 220, 400, 20), Role::kNone, 3,
-     "Choose root folder managed by CVS for processing.", "", Role::kFolderEdit},
+     T::kDescriptionName, T::kDescriptionHelp, Role::kNone},
+    {Kind::kText, kDynamicId, T::kFolderLabel, PageRect(10, 220, 400, 20), Role::kNone, 3,
+     T::kFolderLabelName, "", Role::kFolderEdit},
     {Kind::kEdit, kDynamicId, nullptr, PageRect(10, 235, 400, 20), Role::kFolderEdit, 4,
-     "Root folder", "The top folder of the CVS working copy to process", Role::kNone},
-    {Kind::kButton, kIdBrowse, "Browse", PageRect(415, 235, 60, 20), Role::kBrowseButton, 5,
-     "Browse", "Choose the root folder in a folder picker", Role::kNone},
+     T::kFolderName, T::kFolderHelp, Role::kNone},
+    {Kind::kButton, kIdBrowse, T::kBrowse, PageRect(415, 235, 60, 20), Role::kBrowseButton, 5,
+     T::kBrowse, T::kBrowseHelp, Role::kNone},
 }};
 
 // The new root of a change of CVSROOT. The list holds the new-root edit before its label.
 inline constexpr std::array<PageControl, 4> kRootPage{{
-    {Kind::kText, kDynamicId, "&Current CVSROOT: ", PageRect(10, 105, 180, 20), Role::kNone, 1,
-     "Current CVSROOT", "", Role::kCurrentRootEdit},
+    {Kind::kText, kDynamicId, T::kCurrentRootLabel, PageRect(10, 105, 180, 20), Role::kNone, 1,
+     T::kCurrentRootName, "", Role::kCurrentRootEdit},
     {Kind::kReadOnlyEdit, kDynamicId, nullptr, PageRect(105, 100, 360, 20), Role::kCurrentRootEdit,
-     2, "Current CVSROOT", "The repository address that the working copy records now", Role::kNone},
-    {Kind::kText, kDynamicId, "Ne&w CVSROOT: ", PageRect(10, 135, 180, 20), Role::kNone, 4,
-     "New CVSROOT", "", Role::kNewRootEdit},
+     2, T::kCurrentRootName, T::kCurrentRootHelp, Role::kNone},
+    {Kind::kText, kDynamicId, T::kNewRootLabel, PageRect(10, 135, 180, 20), Role::kNone, 4,
+     T::kNewRootName, "", Role::kNewRootEdit},
     {Kind::kEdit, kDynamicId, nullptr, PageRect(105, 130, 360, 20), Role::kNewRootEdit, 3,
-     "New CVSROOT", "The repository address to record in its place", Role::kNone},
+     T::kNewRootName, T::kNewRootHelp, Role::kNone},
 }};
 
 // The run of an operation: its log, and the Stop button, which lives only as long as the run
 // and is in no page list. The Stop button stands on the row of the template's buttons: a face
 // whose template places them elsewhere (the dialog font's doing) moves it with them.
 inline constexpr std::array<PageControl, 2> kRunPage{{
-    {Kind::kLogPane, kDynamicId, nullptr, PageRect(0, 79, 480, 200), Role::kLog, 1, "Log",
-     "What the operation does: a line for each folder examined and each file acted on",
-     Role::kNone},
-    {Kind::kButton, kIdStop, "Stop", PageRect(10, kButtonRowTop, 70, 23), Role::kStopButton, 0,
-     "Stop", "Stop the running operation", Role::kNone},
+    {Kind::kLogPane, kDynamicId, nullptr, PageRect(0, 79, 480, 200), Role::kLog, 1, T::kLogName,
+     T::kLogHelp, Role::kNone},
+    {Kind::kButton, kIdStop, T::kStop, PageRect(10, kButtonRowTop, 70, 23), Role::kStopButton, 0,
+     T::kStop, T::kStopHelp, Role::kNone},
 }};
 
 // The table of page.
