@@ -193,7 +193,7 @@ DialogRun RunDialog(zendra::Operation operation, const std::string& dir,
     DialogRun run;
     TimingDisk disk;
     CToolsDlg dlg(nullptr, &disk);
-    dlg.Core().m_nJobs = g_jobs;
+    dlg.Core().SetJobs(g_jobs);
     dlg.Create();
     dlg.show();
     QCoreApplication::processEvents();
@@ -231,9 +231,9 @@ DialogRun RunDialog(zendra::Operation operation, const std::string& dir,
     run.logBytes = log.size();
     run.logLines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) + 1;
     run.logMemory = pane->memoryBytes();
-    run.done = dlg.Core().m_nDone;
-    run.skipped = dlg.Core().m_nSkipped;
-    run.errors = dlg.Core().m_nErrors;
+    run.done = dlg.Core().Result().done;
+    run.skipped = dlg.Core().Result().skipped;
+    run.errors = dlg.Core().Result().errors;
     run.summaryOk = log.find("\r\nFinished.\r\n") != std::string::npos;
     run.syncSeconds = disk.TakeSyncSeconds();
     dlg.hide();

@@ -29,12 +29,12 @@ const char kWorkingCopy[] = "/tmp/zendra-example/project";
 // Grabs the window in the middle of a run, with the Stop button still there.
 class ShotDlg : public CToolsDlg {
 public:
-    explicit ShotDlg(zendra::Disk* disk) : CToolsDlg(nullptr, disk) {
+    explicit ShotDlg(zendra::Disk* disk)
+        : CToolsDlg(nullptr, disk, [this](int) {
+              if (++pumps == 8 && onPump) onPump();
+          }) {
         // One request at a time: a turn before every entry, the eighth within the run.
-        Core().m_nJobs = 1;
-        Core().onTurn = [this](int) {
-            if (++pumps == 8 && onPump) onPump();
-        };
+        Core().SetJobs(1);
     }
 
     std::function<void()> onPump;

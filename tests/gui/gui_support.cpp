@@ -47,12 +47,11 @@ LogView* Log(QWidget& dlg) {
     return Named<LogView>(dlg, "Log");
 }
 
-HookedDlg::HookedDlg(Disk* disk) : CToolsDlg(nullptr, disk) {
-    Core().onTurn = [this](int turn) {
-        pumps = turn;
-        if (onPump) onPump(turn);
-    };
-}
+HookedDlg::HookedDlg(Disk* disk)
+    : CToolsDlg(nullptr, disk, [this](int turn) {
+          pumps = turn;
+          if (onPump) onPump(turn);
+      }) {}
 
 void HookedDlg::RunChanged(bool running) {
     CToolsDlg::RunChanged(running);

@@ -68,7 +68,7 @@ protected:
         std::string w = tmp / "wc";
         WriteFile(w + "/CVS/Root", "old\n");
         Start(w, CToolsDlg::kChangeRoot);
-        EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+        EXPECT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
         return w;
     }
 };
@@ -81,7 +81,7 @@ TEST_P(KeyTest, ExitOnTheOperationPageAsksBeforeAnythingIsDone) {
     ExpectDefaultFollowsFocus(*dlg);
 
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_TRUE(Exists(t + "/.#.a"));
     EXPECT_TRUE(dlg->isVisible());
 
@@ -104,7 +104,7 @@ TEST_P(KeyTest, BrowseFocusedByAClickOpensThePickerAgain) {
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_EQ(Prompts::pickerTitles().size(), 2u);
     EXPECT_EQ(InputEdit(*dlg)->text(), "/some/where");
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_TRUE(Prompts::shown().empty());
 }
 
@@ -113,7 +113,7 @@ TEST_P(KeyTest, NextOnTheOperationPageStartsTheCleanup) {
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdNext));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_FALSE(Exists(t + "/.#.a"));
 }
 
@@ -123,7 +123,7 @@ TEST_P(KeyTest, BackOnTheRootPageGoesBackWithoutChangingTheRoot) {
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
     EXPECT_TRUE(Prompts::shown().empty());
 }
@@ -134,7 +134,7 @@ TEST_P(KeyTest, NextOnTheRootPageChangesTheRoot) {
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdNext));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
 }
 
@@ -146,7 +146,7 @@ TEST_P(KeyTest, ExitOnTheRootPageAsksAndNoLeavesTheRootAsItWas) {
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     EXPECT_EQ(InputEdit(*dlg)->text(), "/new");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
 }
@@ -167,7 +167,7 @@ TEST_P(KeyTest, StopFocusedByAClickAsksAgainAndEndsTheRun) {
         Prompts::setNextAnswer(QMessageBox::Yes);
         PressKey(GetParam());
         ExpectDefaultFollowsFocus(*dlg);
-        EXPECT_TRUE(dlg->Core().m_bStop);
+        EXPECT_TRUE(dlg->Core().IsStopped());
     };
     Start(t, CToolsDlg::kCleanTemporaries);
 
@@ -184,19 +184,19 @@ TEST_P(KeyTest, BackAndExitAfterARunPressTheFocusedOne) {
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdNext));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
 
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdExit));
     Prompts::setNextAnswer(QMessageBox::No);
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
 
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_EQ(InputEdit(*dlg)->text(), Text(t));
 }
 
@@ -226,7 +226,7 @@ TEST_F(KeyboardTest, AFocusedButtonIsTheDefaultOnlyWhileItHasTheFocus) {
     EXPECT_TRUE(next->isDefault());
     EXPECT_FALSE(Button(*dlg, CToolsDlg::kIdBrowse)->isDefault());
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
 
     // "<< Back" reached by Tab, then the new-root edit, clicked.
     ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
@@ -237,7 +237,7 @@ TEST_F(KeyboardTest, AFocusedButtonIsTheDefaultOnlyWhileItHasTheFocus) {
     EXPECT_FALSE(Button(*dlg, CToolsDlg::kIdBack)->isDefault());
     InputEdit(*dlg)->setText("/new");
     PressKey(Qt::Key_Enter);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
     EXPECT_TRUE(Prompts::shown().empty());
 }
@@ -281,7 +281,7 @@ TEST_F(KeyboardAloneTest, EachPageOpensWithTheFocusInItsFirstControl) {
     ASSERT_TRUE(TabToWidget(InputEdit(*dlg)));
     Type(w);
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     // The new root, selected: what is typed replaces it.
     EXPECT_EQ(Focused(), InputEdit(*dlg));
     EXPECT_EQ(InputEdit(*dlg)->selectedText(), ":pserver:old@host:/cvs");
@@ -295,7 +295,7 @@ TEST_F(KeyboardAloneTest, EachPageOpensWithTheFocusInItsFirstControl) {
     QTest::keyClick(Focused(), Qt::Key_Backtab, Qt::ShiftModifier);  // "<< Back"
     ASSERT_EQ(Focused(), Button(*dlg, CToolsDlg::kIdBack));
     PressKey(Qt::Key_Space);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_EQ(Focused(), OperationList(*dlg));
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_TRUE(Prompts::shown().empty());
@@ -324,7 +324,7 @@ TEST_F(KeyboardAloneTest, TheTextsMnemonicsLeadToTheControlsTheyName) {
     EXPECT_EQ(Focused(), InputEdit(*dlg));
     Type(w);
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
 
     const QString current = mnemonicOf(3003), newRoot = mnemonicOf(3005);
     press(current);
@@ -346,12 +346,12 @@ TEST_F(KeyboardAloneTest, AChangeOfCvsrootFromStartToEnd) {
     QTest::keyClick(Focused(), Qt::Key_Tab);
     Type(w);
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
 
     // The new root typed over the old one, Enter: the change runs.
     Type(":ext:me@new.example.org:/srv/cvs");
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:me@new.example.org:/srv/cvs");
     EXPECT_EQ(ReadFile(w + "/lib/CVS/Root"), ":ext:me@new.example.org:/srv/cvs");
     EXPECT_EQ(ReadFile(w + "/other/CVS/Root"), ":local:/elsewhere\n");
@@ -361,12 +361,12 @@ TEST_F(KeyboardAloneTest, AChangeOfCvsrootFromStartToEnd) {
     // The log has the focus, and the keys scroll it; Enter there does nothing.
     EXPECT_EQ(Focused(), Log(*dlg));
     PressKey(Qt::Key_Return);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
 
     // "<< Back" shows the root as written; then out through "Exit".
     ASSERT_TRUE(TabToWidget(Button(*dlg, CToolsDlg::kIdBack)));
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     EXPECT_EQ(InputEdit(*dlg)->text(), ":ext:me@new.example.org:/srv/cvs");
     ASSERT_TRUE(TabToWidget(Button(*dlg, CToolsDlg::kIdExit)));
     Prompts::setNextAnswer(QMessageBox::Yes);
@@ -387,17 +387,17 @@ TEST_F(KeyboardAloneTest, ACleanupFromStartToEnd) {
     QTest::keyClick(Focused(), Qt::Key_Tab);
     Type(t);
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_EQ(ListTree(t), (std::vector<std::string>{"sub/", "sub/keep.c"}));
     EXPECT_EQ(Focused(), Log(*dlg));
 
     // Back, and Enter runs it again: "Next >>" is the default once more.
     ASSERT_TRUE(TabToWidget(Button(*dlg, CToolsDlg::kIdBack)));
     PressKey(Qt::Key_Space);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_EQ(InputEdit(*dlg)->text(), Text(t));
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     const std::string end = CleanSummary(0, 0);
     EXPECT_EQ(Log(*dlg)->text().substr(Log(*dlg)->text().size() - end.size()), end);
 
@@ -442,7 +442,7 @@ TEST_F(KeyboardAloneTest, AfterNoToQuitEnterInTheFolderEditPressesNext) {
     Type(t);
     PressKey(Qt::Key_Return);
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_FALSE(Exists(t + "/.#.a"));
 }
 
@@ -462,20 +462,20 @@ TEST_F(KeyboardAloneTest, AfterBackFromAFinishedRunEnterPressesNextNotExit) {
         Prompts::reset();
         Start(w, c.operation);
         if (c.operation == CToolsDlg::kChangeRoot) Button(*dlg, CToolsDlg::kIdNext)->click();
-        ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+        ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
         QApplication::setActiveWindow(dlg.get());
 
         ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
         PressKey(Qt::Key_Return);
-        ASSERT_EQ(dlg->Core().m_nStep, c.backTo);
+        ASSERT_EQ(dlg->Core().CurrentStep(), c.backTo);
         EXPECT_NE(Focused(), Button(*dlg, CToolsDlg::kIdExit));
         EXPECT_TRUE(Button(*dlg, CToolsDlg::kIdNext)->isDefault());
         ExpectDefaultFollowsFocus(*dlg);
         PressKey(Qt::Key_Return);
-        EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+        EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
         EXPECT_TRUE(Prompts::shown().empty()) << Shown().front().toStdString();
         // Back to the Operation page for the next case.
-        while (dlg->Core().m_nStep != Step::kChoose)
+        while (dlg->Core().CurrentStep() != Step::kChoose)
             Button(*dlg, CToolsDlg::kIdBack)->click();
     }
 }

@@ -144,11 +144,11 @@ TEST_F(PageTest, FirstOperationPageIsBuiltAsTheTableSays) {
     EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kChangeRoot));
     EXPECT_EQ(InputEdit(*dlg)->text(), "");
 
-    EXPECT_EQ(dlg->Core().m_strTitle, "Choose operation");
+    EXPECT_EQ(dlg->Core().Title(), "Choose operation");
     EXPECT_EQ(ButtonStates(*dlg), "0 1 1");
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
-    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kChangeRoot);
-    EXPECT_TRUE(dlg->Core().m_bStop);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
+    EXPECT_EQ(dlg->Core().NextJob().operation, CToolsDlg::kChangeRoot);
+    EXPECT_TRUE(dlg->Core().IsStopped());
 }
 
 TEST_F(PageTest, RootPageShowsTheRootTrimmedAndKeepsItAsRead) {
@@ -168,9 +168,9 @@ TEST_F(PageTest, RootPageShowsTheRootTrimmedAndKeepsItAsRead) {
 
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, 3004)->text(), " :pserver:anna@host:/cvs");
     EXPECT_EQ(InputEdit(*dlg)->text(), " :pserver:anna@host:/cvs");
-    EXPECT_EQ(dlg->Core().m_strCurrentRoot, " :pserver:anna@host:/cvs \t\n");
-    EXPECT_EQ(dlg->Core().m_strNewRoot, " :pserver:anna@host:/cvs");
-    EXPECT_EQ(dlg->Core().m_strTitle, "Change CVSROOT (server binding) (prepare)");
+    EXPECT_EQ(dlg->Core().NextJob().currentRoot, " :pserver:anna@host:/cvs \t\n");
+    EXPECT_EQ(dlg->Core().NextJob().newRoot, " :pserver:anna@host:/cvs");
+    EXPECT_EQ(dlg->Core().Title(), "Change CVSROOT (server binding) (prepare)");
     EXPECT_EQ(ButtonStates(*dlg), "1 1 1");
     // Nothing of the Operation page is left.
     EXPECT_EQ(Ctl(*dlg, 1004), nullptr);

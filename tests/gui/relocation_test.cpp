@@ -24,7 +24,7 @@ TEST_F(WizardRelocation, ACheckoutWithAbsoluteRepositoriesAndANestedCheckoutFoll
     std::filesystem::rename(box.repo, moved);
 
     Start(box.wc, CToolsDlg::kChangeRoot);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     InputEdit(*dlg)->setText(Text(moved));
     Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();
 

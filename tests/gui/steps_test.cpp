@@ -36,16 +36,26 @@ TEST_F(StepTest, CleanupRunsFromTheOperationPageToItsSummary) {
         WriteFile(t + "/" + file, "x");
     MakeDirs(t + "/empty");
     disk.failRemove.insert(t + "/sub/.#.locked");
-    dlg->Core().m_nSkipped = 7;
+    // A change of root first, in a tree of its own, which skips one Root.
+    const std::string other = tmp / "other";
+    WriteFile(other + "/CVS/Root", "old\n");
+    WriteFile(other + "/sub/CVS/Root", "elsewhere\n");
+    Start(other, CToolsDlg::kChangeRoot);
+    InputEdit(*dlg)->setText("new:/root");
+    Button(*dlg, CToolsDlg::kIdNext)->click();
+    ASSERT_EQ(dlg->Core().Result().skipped, 1);
+    Button(*dlg, CToolsDlg::kIdBack)->click();
+    Button(*dlg, CToolsDlg::kIdBack)->click();
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
 
     std::string titleDuringRun, buttonsDuringRun;
     bool stopShown = false, stopFlagDuringRun = true, scanning = false;
     dlg->onPump = [&](int call) {
         if (call != 1) return;
-        titleDuringRun = dlg->Core().m_strTitle;
+        titleDuringRun = dlg->Core().Title();
         buttonsDuringRun = ButtonStates(*dlg);
         stopShown = Ctl(*dlg, CToolsDlg::kIdStop) != nullptr;
-        stopFlagDuringRun = dlg->Core().m_bStop;
+        stopFlagDuringRun = dlg->Core().IsStopped();
         scanning = dlg->Core().IsScanning();
     };
     Start(t + "/", CToolsDlg::kCleanTemporaries);
@@ -63,20 +73,20 @@ TEST_F(StepTest, CleanupRunsFromTheOperationPageToItsSummary) {
                                      CleanSummary(3, 1));
     EXPECT_EQ(ListTree(t), (std::vector<std::string>{".#", ".#x.c.1.2", "CVS/", "CVS/Root", "a.#.b",
                                                      "empty/", "sub/", "sub/.#.locked"}));
-    EXPECT_EQ(dlg->Core().m_nDone, 3);
-    EXPECT_EQ(dlg->Core().m_nErrors, 1);
-    EXPECT_EQ(dlg->Core().m_nSkipped, 7);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
-    EXPECT_EQ(dlg->Core().m_strFolder, t);
+    EXPECT_EQ(dlg->Core().Result().done, 3);
+    EXPECT_EQ(dlg->Core().Result().errors, 1);
+    EXPECT_EQ(dlg->Core().Result().skipped, 1);  // the cleanup leaves it alone
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
+    EXPECT_EQ(dlg->Core().NextJob().folder, t);
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
-    EXPECT_TRUE(dlg->Core().m_bStop);
+    EXPECT_TRUE(dlg->Core().IsStopped());
     EXPECT_FALSE(dlg->Core().IsScanning());
     EXPECT_TRUE(Prompts::shown().empty());
 
     // Back leads to the Operation page with the cleanup still chosen.
     Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
-    EXPECT_EQ(dlg->Core().m_strTitle, "Choose operation");
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
+    EXPECT_EQ(dlg->Core().Title(), "Choose operation");
     EXPECT_EQ(ButtonStates(*dlg), "0 1 1");
 }
 
@@ -92,14 +102,14 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
     disk.failReplace.insert(w + "/c/CVS/Root");
 
     Start(w, CToolsDlg::kChangeRoot);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     EXPECT_EQ(InputEdit(*dlg)->text(), "old");
     InputEdit(*dlg)->setText("new:/root");
 
     std::string titleDuringRun, buttonsDuringRun;
     dlg->onPump = [&](int call) {
         if (call == 1) {
-            titleDuringRun = dlg->Core().m_strTitle;
+            titleDuringRun = dlg->Core().Title();
             buttonsDuringRun = ButtonStates(*dlg);
         }
     };
@@ -118,36 +128,36 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
     EXPECT_EQ(ReadFile(w + "/b/CVS/Root"), "other\n");
     EXPECT_EQ(ReadFile(w + "/c/CVS/Root"), "old\n");
     EXPECT_EQ(ReadFile(w + "/mycvs/Root"), "new:/root");
-    EXPECT_EQ(dlg->Core().m_nDone, 2);
-    EXPECT_EQ(dlg->Core().m_nSkipped, 1);
-    EXPECT_EQ(dlg->Core().m_nErrors, 1);
-    EXPECT_EQ(dlg->Core().m_strCurrentRoot, "new:/root");
+    EXPECT_EQ(dlg->Core().Result().done, 2);
+    EXPECT_EQ(dlg->Core().Result().skipped, 1);
+    EXPECT_EQ(dlg->Core().Result().errors, 1);
+    EXPECT_EQ(dlg->Core().NextJob().currentRoot, "new:/root");
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
 
     // Back reads the folder's Root file anew, and offers the new root typed for the rerun.
     Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
-    EXPECT_EQ(dlg->Core().m_strTitle, "Change CVSROOT (server binding) (prepare)");
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
+    EXPECT_EQ(dlg->Core().Title(), "Change CVSROOT (server binding) (prepare)");
     EXPECT_EQ(ButtonStates(*dlg), "1 1 1");
     EXPECT_EQ(InputEdit(*dlg)->text(), "new:/root");
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->PageControls()[1]->objectName().mid(3).toInt())->text(),
               "old");
-    EXPECT_EQ(dlg->Core().m_strCurrentRoot, "old\n");
+    EXPECT_EQ(dlg->Core().NextJob().currentRoot, "old\n");
 
     // Once the Root can be written, the same change finishes the job, the own Root last.
     disk.failReplace.clear();
     Button(*dlg, CToolsDlg::kIdNext)->click();
     EXPECT_EQ(ReadFile(w + "/c/CVS/Root"), "new:/root");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:/root");
-    EXPECT_EQ(dlg->Core().m_nDone, 2);
-    EXPECT_EQ(dlg->Core().m_nErrors, 0);
+    EXPECT_EQ(dlg->Core().Result().done, 2);
+    EXPECT_EQ(dlg->Core().Result().errors, 0);
     Button(*dlg, CToolsDlg::kIdBack)->click();
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->PageControls()[1]->objectName().mid(3).toInt())->text(),
               "new:/root");
 
     Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_EQ(InputEdit(*dlg)->text(), Text(w));
 }
 
@@ -159,9 +169,9 @@ TEST_F(StepTest, AnEmptyNewRootIsRefusedAndNothingIsWritten) {
     InputEdit(*dlg)->clear();
     Button(*dlg, CToolsDlg::kIdNext)->click();
     ASSERT_NO_FATAL_FAILURE(ExpectOneErrorBox("You must define new CVSROOT"));
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     EXPECT_EQ(PageIds(*dlg), ids);
-    EXPECT_EQ(dlg->Core().m_strNewRoot, "old");
+    EXPECT_EQ(dlg->Core().NextJob().newRoot, "old");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
 }
 
@@ -235,11 +245,11 @@ TEST_F(StepTest, OperationPageRefusesWhatNamesNoUsableFolder) {
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_EQ(box.buttons, QMessageBox::Ok);
         // The page stays as it was, with what was typed; what was read is kept.
-        EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+        EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
         EXPECT_EQ(PageIds(*dlg), ids);
         EXPECT_EQ(InputEdit(*dlg)->text(), Text(c.typed));
-        EXPECT_EQ(dlg->Core().m_strFolder, c.stored);
-        EXPECT_EQ(dlg->Core().m_nOperation, c.operation);
+        EXPECT_EQ(dlg->Core().NextJob().folder, c.stored);
+        EXPECT_EQ(dlg->Core().NextJob().operation, c.operation);
     }
 }
 
@@ -260,19 +270,19 @@ TEST_F(StepTest, FolderTextIsTakenWholeUpToTheLongestPathTheSystemAccepts) {
     ASSERT_EQ(Prompts::shown().size(), 1u);
     EXPECT_EQ(Prompts::shown()[0].text.toStdString(),
               "You specifiy not existing folder, please change it:\n" + longest + "b");
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
 
     Start(longest, CToolsDlg::kCleanTemporaries);
     EXPECT_EQ(Prompts::shown().size(), 1u);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
-    EXPECT_EQ(dlg->Core().m_strFolder, longest);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
+    EXPECT_EQ(dlg->Core().NextJob().folder, longest);
     EXPECT_EQ(Log(*dlg)->text(),
               kCleanStart + Folder(longest) + Verdict("Error", longest) + CleanSummary(0, 1));
 }
 
 TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
     // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
-    dlg->Core().m_nJobs = 1;
+    dlg->Core().SetJobs(1);
     const std::string t = tmp / "tree";
     for (const char* file : {".#.a", "d1/.#.b", "d1/e/.#.c", "d2/.#.d"})
         WriteFile(t + "/" + file, "x");
@@ -282,7 +292,7 @@ TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
         if (call == 1 || call == 3) {
             Prompts::setNextAnswer(call == 1 ? QMessageBox::No : QMessageBox::Yes);
             QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop), Qt::LeftButton);
-            EXPECT_EQ(dlg->Core().m_bStop, call == 3);
+            EXPECT_EQ(dlg->Core().IsStopped(), call == 3);
         }
     };
     Start(t, CToolsDlg::kCleanTemporaries);
@@ -302,13 +312,13 @@ TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
     EXPECT_EQ(ListTree(t),
               (std::vector<std::string>{"d1/", "d1/e/", "d1/e/.#.c", "d2/", "d2/.#.d"}));
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
-    EXPECT_TRUE(dlg->Core().m_bStop);
+    EXPECT_TRUE(dlg->Core().IsStopped());
     EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
 }
 
 TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
     // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
-    dlg->Core().m_nJobs = 1;
+    dlg->Core().SetJobs(1);
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");  // listed first: its own folder's Root
     for (int i = 0; i < 60; ++i)
@@ -317,13 +327,13 @@ TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
     Start(w, CToolsDlg::kChangeRoot);
     InputEdit(*dlg)->setText("new:/root");
     dlg->onPump = [&](int) {
-        if (dlg->Core().m_nDone == 20 && !dlg->Core().m_bStop) {
+        if (dlg->Core().Result().done == 20 && !dlg->Core().IsStopped()) {
             Prompts::setNextAnswer(QMessageBox::Yes);
             QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop), Qt::LeftButton);
         }
     };
     Button(*dlg, CToolsDlg::kIdNext)->click();
-    ASSERT_EQ(dlg->Core().m_nDone, 20);
+    ASSERT_EQ(dlg->Core().Result().done, 20);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
     const std::string stopped = ChangeSummary(20, 0, 0, true);
     EXPECT_EQ(Log(*dlg)->text().substr(Log(*dlg)->text().size() - stopped.size()), stopped);
@@ -336,8 +346,8 @@ TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
     EXPECT_EQ(InputEdit(*dlg)->text(), "new:/root");
     Button(*dlg, CToolsDlg::kIdNext)->click();
 
-    EXPECT_EQ(dlg->Core().m_nDone, 41);
-    EXPECT_EQ(dlg->Core().m_nSkipped, 20);
+    EXPECT_EQ(dlg->Core().Result().done, 41);
+    EXPECT_EQ(dlg->Core().Result().skipped, 20);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:/root");
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(ReadFile(w + "/m" + std::to_string(100 + i) + "/CVS/Root"), "new:/root") << i;
@@ -365,12 +375,12 @@ TEST_F(StepTest, AFolderWhoseOwnRootCannotBeReadIsRefused) {
         EXPECT_EQ(box.caption, "error");
         EXPECT_EQ(box.icon, QMessageBox::Critical);
     }
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
 }
 
 TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop) {
     // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
-    dlg->Core().m_nJobs = 1;
+    dlg->Core().SetJobs(1);
     const std::string t = tmp / "tree";
     for (const char* file : {"d1/x", "d1/y", "d2/z"})
         WriteFile(t + "/" + file, "x");
@@ -380,7 +390,7 @@ TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop
         if (call == 2) {
             Prompts::setNextAnswer(QMessageBox::Yes);
             Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop)->click();
-            ASSERT_TRUE(dlg->Core().m_bStop);
+            ASSERT_TRUE(dlg->Core().IsStopped());
         }
         // Before and after the stop: the close button, the window menu's Close, a close
         // event from outside, Escape.
@@ -414,10 +424,10 @@ TEST_F(StepTest, ReturnInAnEditPressesNextEvenThoughThePageGoesWithIt) {
     InputEdit(*dlg)->setText(Text(w));
     // Only the press: the edit is gone by the time a key would be released.
     QTest::keyPress(InputEdit(*dlg), Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     InputEdit(*dlg)->setText("/new");
     QTest::keyPress(InputEdit(*dlg), Qt::Key_Return);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
 }
 
@@ -434,8 +444,8 @@ TEST_F(StepTest, BrowseFillsTheFolderEditOnlyWhenAFolderIsChosen) {
     EXPECT_EQ(Prompts::pickerTitles(),
               (std::vector<QString>{"Select directory", "Select directory"}));
     // Nothing is taken or checked before "Next >>".
-    EXPECT_EQ(dlg->Core().m_strFolder, "");
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().NextJob().folder, "");
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_TRUE(Prompts::shown().empty());
 }
 
@@ -448,11 +458,11 @@ TEST_F(StepTest, TheDescriptionIsThatOfTheOperationTheListShowsHoweverItWasChose
     // The arrow keys on the closed list.
     QTest::keyClick(combo, Qt::Key_Down);
     EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kCleanTemporaries));
-    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kCleanTemporaries);
+    EXPECT_EQ(dlg->Core().NextJob().operation, CToolsDlg::kCleanTemporaries);
     EXPECT_NE(Description(*dlg)->text(), description0);
     QTest::keyClick(combo, Qt::Key_Up);
     EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kChangeRoot));
-    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kChangeRoot);
+    EXPECT_EQ(dlg->Core().NextJob().operation, CToolsDlg::kChangeRoot);
     EXPECT_EQ(Description(*dlg)->text(), description0);
 
     // An item picked in the open list.
@@ -462,14 +472,14 @@ TEST_F(StepTest, TheDescriptionIsThatOfTheOperationTheListShowsHoweverItWasChose
                       list->visualRect(list->model()->index(1, 0)).center());
     QCoreApplication::processEvents();
     EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kCleanTemporaries));
-    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kCleanTemporaries);
+    EXPECT_EQ(dlg->Core().NextJob().operation, CToolsDlg::kCleanTemporaries);
     EXPECT_NE(Description(*dlg)->text(), description0);
 
     // The list opened and closed again, nothing picked.
     combo->showPopup();
     combo->hidePopup();
     QCoreApplication::processEvents();
-    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kCleanTemporaries);
+    EXPECT_EQ(dlg->Core().NextJob().operation, CToolsDlg::kCleanTemporaries);
     EXPECT_NE(Description(*dlg)->text(), description0);
 
     // "Next >>" takes the operation the list shows.
@@ -478,8 +488,8 @@ TEST_F(StepTest, TheDescriptionIsThatOfTheOperationTheListShowsHoweverItWasChose
     WriteFile(tmp / "tree/CVS/Root", "root\n");
     InputEdit(*dlg)->setText(Text(tmp / "tree"));
     Button(*dlg, CToolsDlg::kIdNext)->click();
-    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kChangeRoot);
-    EXPECT_EQ(dlg->Core().m_strTitle, "Change CVSROOT (server binding) (prepare)");
+    EXPECT_EQ(dlg->Core().NextJob().operation, CToolsDlg::kChangeRoot);
+    EXPECT_EQ(dlg->Core().Title(), "Change CVSROOT (server binding) (prepare)");
 }
 
 TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {
@@ -507,7 +517,7 @@ TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {
 
 TEST_F(StepTest, LogFollowsTheEndUnlessTheUserScrolledAway) {
     // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
-    dlg->Core().m_nJobs = 1;
+    dlg->Core().SetJobs(1);
     for (int i = 0; i < 40; ++i)
         MakeDirs(tmp / ("tree/f" + std::to_string(100 + i)));
     Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
@@ -563,7 +573,7 @@ TEST_F(StepTest, WorkingCopyOfTheRealCvsFollowsItsRepositoryToANewPlace) {
 
     // The change of root, as a user goes through it.
     Start(wc, CToolsDlg::kChangeRoot);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     EXPECT_EQ(InputEdit(*dlg)->text(), Text(repo));
     InputEdit(*dlg)->setText(Text(moved));
     Button(*dlg, CToolsDlg::kIdNext)->click();

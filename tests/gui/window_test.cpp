@@ -106,13 +106,17 @@ TEST_F(WindowTest, PaintsTheHeaderBandTheTitleThePictureAndTheGrayBand) {
 }
 
 TEST_F(WindowTest, PictureCellIsDrawnOverALongTitleAndAnEmptyTitleDrawsNothing) {
-    dlg->Core().m_strTitle = std::string(120, 'W');
+    // The page as the core would show it, with a title of its own.
+    PageValues values;
+    values.title = std::string(120, 'W');
+    dlg->ShowPage(values);
     dlg->update();
     QImage image = Grab(*dlg);
     ExpectPictureCell(image);
     EXPECT_FALSE(TitleInk(image).isEmpty());
 
-    dlg->Core().m_strTitle.clear();
+    values.title.clear();
+    dlg->ShowPage(values);
     dlg->update();
     image = Grab(*dlg);
     ExpectPictureCell(image);

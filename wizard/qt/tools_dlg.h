@@ -56,8 +56,10 @@ public:
     // Longest new root typed.
     static constexpr int kMaxNewRootChars = zendra::RootPage::kMaxNewRootChars;
 
-    // The dialog works on disk, or on the system's file system when it is null.
-    explicit CToolsDlg(QWidget* pParent = nullptr, zendra::Disk* disk = nullptr);
+    // The dialog works on disk, or on the system's file system when it is null; onTurn goes to
+    // the core (WizardCore::TurnHook).
+    explicit CToolsDlg(QWidget* pParent = nullptr, zendra::Disk* disk = nullptr,
+                       zendra::WizardCore::TurnHook onTurn = nullptr);
     ~CToolsDlg() override;
 
     // Builds the window from its template and shows the first page, then runs it modally.
@@ -119,6 +121,7 @@ private:
     // Puts the focus in the first control of the page on show.
     void FocusPage();
 
+    std::string m_strTitle;  // the header band's, as the page on show has it
     std::unique_ptr<QFont> m_pTitleFont;
     std::unique_ptr<QFont> m_pTextFont;
     int m_nNextCtrlId = 3000;
