@@ -102,26 +102,26 @@ int main(int argc, char* argv[]) {
         InputEdit(dlg)->setText(QString::fromLatin1(kWorkingCopy));
         ok &= Save(dlg, out, "1-choose-operation.png");
 
-        dlg.Press(CToolsDlg::kIdNext);
+        dlg.Press(zendra::kIdNext);
         InputEdit(dlg)->setText(QStringLiteral(":pserver:anna@cvs.example.net:/srv/cvs"));
         ok &= Save(dlg, out, "2-change-cvsroot-prepare.png");
 
         dlg.onPump = [&] { ok &= Save(dlg, out, "3-change-cvsroot-running.png"); };
-        dlg.Press(CToolsDlg::kIdNext);
+        dlg.Press(zendra::kIdNext);
         ok &= Save(dlg, out, "4-change-cvsroot-finished.png");
 
-        dlg.Press(CToolsDlg::kIdBack);
-        dlg.Press(CToolsDlg::kIdBack);
-        dlg.findChild<QComboBox*>(QStringLiteral("ctl%1").arg(CToolsDlg::kIdOperationCombo))
-            ->setCurrentIndex(static_cast<int>(CToolsDlg::kCleanTemporaries));
+        dlg.Press(zendra::kIdBack);
+        dlg.Press(zendra::kIdBack);
+        dlg.findChild<QComboBox*>(QStringLiteral("ctl%1").arg(zendra::kIdOperationCombo))
+            ->setCurrentIndex(static_cast<int>(zendra::Operation::kCleanTemporaries));
         ok &= Save(dlg, out, "5-clean-choose.png");
 
         dlg.onPump = nullptr;
-        dlg.Press(CToolsDlg::kIdNext);
+        dlg.Press(zendra::kIdNext);
         ok &= Save(dlg, out, "6-clean-finished.png");
 
         zendra::Prompts::setNextAnswer(QMessageBox::Yes);
-        dlg.Press(CToolsDlg::kIdExit);
+        dlg.Press(zendra::kIdExit);
     }
     std::filesystem::remove_all(base);
     return ok ? 0 : 1;

@@ -43,7 +43,7 @@ TEST_F(InputTest, ABlankNewRootIsRefusedOnThePageAndNothingIsWritten) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");
     WriteFile(w + "/sub/CVS/Root", "old\n");
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     const std::vector<int> ids = PageIds(*dlg);
     ClickIntoEdit();
 
@@ -73,7 +73,7 @@ TEST_F(InputTest, ARootThatCvsCannotUseIsRefusedOnThePageWithTheFormsAndNothingI
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", old + "\n");
     WriteFile(w + "/sub/CVS/Root", old + "\n");
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     const std::vector<int> ids = PageIds(*dlg);
     ClickIntoEdit();
 
@@ -137,7 +137,7 @@ TEST_F(InputTest, ACurrentRootThatCvsCannotUseIsShownAndReplacedAsItIs) {
     WriteFile(w + "/CVS/Root", "old junk\n");
     WriteFile(w + "/sub/CVS/Root", "old junk\r\n");
     WriteFile(w + "/other/CVS/Root", "old\n");
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     EXPECT_EQ(InputEdit(*dlg)->text(), "old junk");
     EXPECT_EQ(dlg->Core().NextJob().currentRoot, "old junk\n");
 
@@ -155,7 +155,7 @@ TEST_F(InputTest, TheNewRootIsTakenWithoutItsLeadingAndTrailingWhiteSpace) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", " old \n");
     WriteFile(w + "/sub/CVS/Root", " old \n");
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     ClickIntoEdit();
     TypeOver("  :ext:anna@host:/cvs  ");
     PressKey(Qt::Key_Return);
@@ -173,7 +173,7 @@ TEST_F(InputTest, ARootThatIsNotUtf8IsShownWholeAndWrittenBackByteForByte) {
     WriteFile(w + "/CVS/Root", kLatin1Root + "\n");
     WriteFile(w + "/sub/CVS/Root", kLatin1Root + "\r\n");
     WriteFile(w + "/other/CVS/Root", utf8Spelling);
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
 
     const QString shown = QStringLiteral(u":local:/home/jos\u00e9/cvs");
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->PageControls()[1]->objectName().mid(3).toInt())->text(),
@@ -194,7 +194,7 @@ TEST_F(InputTest, ARootThatIsNotUtf8IsShownWholeAndWrittenBackByteForByte) {
 TEST_F(InputTest, AnEditedRootThatIsNotUtf8KeepsTheBytesTheUserLeftAlone) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", kLatin1Root + "\n");
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     ClickIntoEdit();
     QLineEdit* edit = InputEdit(*dlg);
     QTest::keyClick(edit, Qt::Key_End);
@@ -226,7 +226,7 @@ TEST_F(InputTest, AFolderNameThatIsNotUtf8IsTakenBackAsTheSameBytes) {
     EXPECT_EQ(dlg->Core().NextJob().folder, folder);
     EXPECT_EQ(dlg->Core().NextJob().currentRoot, "first\n");
 
-    QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack), Qt::LeftButton);
+    QTest::mouseClick(Ctl<QPushButton>(*dlg, kIdBack), Qt::LeftButton);
     ASSERT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_EQ(InputEdit(*dlg)->text(), shown);
     ClickIntoEdit();
@@ -235,7 +235,7 @@ TEST_F(InputTest, AFolderNameThatIsNotUtf8IsTakenBackAsTheSameBytes) {
     EXPECT_EQ(dlg->Core().NextJob().folder, folder);
 
     // Edited: what the user left alone keeps its bytes.
-    QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack), Qt::LeftButton);
+    QTest::mouseClick(Ctl<QPushButton>(*dlg, kIdBack), Qt::LeftButton);
     ClickIntoEdit();
     QTest::keyClick(InputEdit(*dlg), Qt::Key_End);
     QTest::keyClicks(InputEdit(*dlg), "-2");
@@ -257,14 +257,14 @@ TEST_F(InputTest, ALeadingTildeInTheFolderStandsForTheHomeFolder) {
         std::string folder;  // as taken
         Step step;           // where "Next >>" leads
     } cases[] = {
-        {home, "~/wc/proj", CToolsDlg::kChangeRoot, home + "/wc/proj", Step::kPrepare},
-        {home, "~/wc/proj//", CToolsDlg::kChangeRoot, home + "/wc/proj", Step::kPrepare},
-        {home + "/", "~/wc/proj", CToolsDlg::kChangeRoot, home + "/wc/proj", Step::kPrepare},
-        {home, "~", CToolsDlg::kCleanTemporaries, home, Step::kRun},
-        {home, "~/", CToolsDlg::kCleanTemporaries, home, Step::kRun},
+        {home, "~/wc/proj", Operation::kChangeRoot, home + "/wc/proj", Step::kPrepare},
+        {home, "~/wc/proj//", Operation::kChangeRoot, home + "/wc/proj", Step::kPrepare},
+        {home + "/", "~/wc/proj", Operation::kChangeRoot, home + "/wc/proj", Step::kPrepare},
+        {home, "~", Operation::kCleanTemporaries, home, Step::kRun},
+        {home, "~/", Operation::kCleanTemporaries, home, Step::kRun},
         // Only a "~" that begins the text, alone or before a separator.
-        {home, "~wc/proj", CToolsDlg::kCleanTemporaries, "~wc/proj", Step::kChoose},
-        {home, tmp / "~", CToolsDlg::kCleanTemporaries, tmp / "~", Step::kRun},
+        {home, "~wc/proj", Operation::kCleanTemporaries, "~wc/proj", Step::kChoose},
+        {home, tmp / "~", Operation::kCleanTemporaries, tmp / "~", Step::kRun},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.home + " " + c.typed);
@@ -278,18 +278,18 @@ TEST_F(InputTest, ALeadingTildeInTheFolderStandsForTheHomeFolder) {
             EXPECT_EQ(Prompts::shown().at(0).text.toStdString(),
                       "You specifiy not existing folder, please change it:\n" + c.typed);
         }
-        if (c.operation == CToolsDlg::kChangeRoot) {
+        if (c.operation == Operation::kChangeRoot) {
             EXPECT_EQ(dlg->Core().NextJob().currentRoot, "old\n");
         }
         while (dlg->Core().CurrentStep() != Step::kChoose)
-            Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack)->click();
+            Ctl<QPushButton>(*dlg, kIdBack)->click();
     }
 
     // The folder picker opens there too.
     const EnvVar homeVar("HOME", home);
     InputEdit(*dlg)->setText("~/wc");
     Prompts::setNextFolder(QString());
-    Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse)->click();
+    Ctl<QPushButton>(*dlg, kIdBrowse)->click();
     EXPECT_EQ(Prompts::pickerStarts().back().toStdString(), home + "/wc");
 }
 
@@ -302,7 +302,7 @@ TEST_F(InputTest, ThePickerOpensAtTheTypedFolderElseAtTheDesktopElseAtHome) {
     auto startFor = [&](const std::string& typed) {
         InputEdit(*dlg)->setText(Text(typed));
         Prompts::setNextFolder(QString());
-        QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse), Qt::LeftButton);
+        QTest::mouseClick(Ctl<QPushButton>(*dlg, kIdBrowse), Qt::LeftButton);
         return Prompts::pickerStarts().empty() ? std::string("(none)")
                                                : Prompts::pickerStarts().back().toStdString();
     };

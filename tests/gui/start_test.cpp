@@ -74,7 +74,7 @@ TEST(WizardCommandLine, TheFolderNamedIsFilledInOnTheFirstPage) {
     dlg.Create();
     dlg.show();
     EXPECT_EQ(InputEdit(dlg)->text(), Text(wc));
-    Ctl<QPushButton>(dlg, CToolsDlg::kIdNext)->click();
+    Ctl<QPushButton>(dlg, kIdNext)->click();
     EXPECT_EQ(dlg.Core().CurrentStep(), Step::kPrepare);
     EXPECT_EQ(dlg.Core().NextJob().currentRoot, "old\n");
     EXPECT_TRUE(Prompts::shown().empty());
