@@ -162,8 +162,10 @@ private:
 
 class WizardCore::Run final : public Observer {
 public:
-    // On the face's thread, as every member but those the run's thread calls (the Observer's,
-    // Work) and those it hands to the face with Post.
+    // Made, flushed and destroyed on the face's thread, where the work it posts runs too. The
+    // run's thread calls Work and the Observer's members; what they share with the face's thread
+    // (the lines pending, the counts, the batch and turn state) is guarded by m_mutex, and the
+    // stop flag is the core's m_bStop.
     Run(WizardCore& core, Job job)
         : m_core(core), m_self(core.m_self), m_job(std::move(job)), m_hooked(bool(core.m_onTurn)) {
         m_thread = std::thread([this] { Work(); });
