@@ -193,15 +193,15 @@ DialogRun RunDialog(zendra::Operation operation, const std::string& dir,
     DialogRun run;
     TimingDisk disk;
     CToolsDlg dlg(nullptr, &disk);
-    dlg.Core().m_nJobs = g_jobs;
+    dlg.Core().SetJobs(g_jobs);
     dlg.Create();
     dlg.show();
     QCoreApplication::processEvents();
-    auto* next = dlg.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CToolsDlg::kIdNext));
-    dlg.findChild<QComboBox*>(QStringLiteral("ctl%1").arg(CToolsDlg::kIdOperationCombo))
+    auto* next = dlg.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(zendra::kIdNext));
+    dlg.findChild<QComboBox*>(QStringLiteral("ctl%1").arg(zendra::kIdOperationCombo))
         ->setCurrentIndex(static_cast<int>(operation));
     InputEdit(dlg)->setText(QFile::decodeName(QByteArray::fromStdString(dir)));
-    if (operation == CToolsDlg::kChangeRoot) {
+    if (operation == zendra::Operation::kChangeRoot) {
         next->click();
         InputEdit(dlg)->setText(QString::fromStdString(newRoot));
     }
@@ -231,9 +231,9 @@ DialogRun RunDialog(zendra::Operation operation, const std::string& dir,
     run.logBytes = log.size();
     run.logLines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) + 1;
     run.logMemory = pane->memoryBytes();
-    run.done = dlg.Core().m_nDone;
-    run.skipped = dlg.Core().m_nSkipped;
-    run.errors = dlg.Core().m_nErrors;
+    run.done = dlg.Core().Result().done;
+    run.skipped = dlg.Core().Result().skipped;
+    run.errors = dlg.Core().Result().errors;
     run.summaryOk = log.find("\r\nFinished.\r\n") != std::string::npos;
     run.syncSeconds = disk.TakeSyncSeconds();
     dlg.hide();
@@ -375,7 +375,7 @@ int main(int argc, char* argv[]) {
         bare.push_back(wall);
         RestoreTemporaries(tree, shape);
         sync();
-        dialog.push_back(RunDialog(CToolsDlg::kCleanTemporaries, tree, std::string()));
+        dialog.push_back(RunDialog(zendra::Operation::kCleanTemporaries, tree, std::string()));
         RestoreTemporaries(tree, shape);
     }
     QuietCore alone;
@@ -411,7 +411,7 @@ int main(int argc, char* argv[]) {
             holding = walk.newRoot;
         }
         sync();
-        dialog.push_back(RunDialog(CToolsDlg::kChangeRoot, tree, other(holding)));
+        dialog.push_back(RunDialog(zendra::Operation::kChangeRoot, tree, other(holding)));
         durable.push_back(dialog.back().syncSeconds);
         holding = other(holding);
     }

@@ -19,6 +19,16 @@ constexpr const char* kOperationNames[] = {
     "Change CVSROOT (server binding)",    // kChangeRoot
     "Clean unnecessary temporary files",  // kCleanTemporaries
 };
+constexpr const char* kOperationDescriptions[] = {
+    // kChangeRoot
+    "    This operation allows to change server bindings of working copy of files. The program "
+    "will recursively scan and replace content of /cvs/root files containing CVSROOT. \n    "
+    "Changing some parts of CVSROOT you can change username, protocol, server address and path.",
+    // kCleanTemporaries
+    "    Deleting some unnecessary temporary files you can gain some space on you local file "
+    "system. Such temporary files can appears during certain CVS operations like merge or "
+    "updating.\n",
+};
 constexpr const char* kStartLines[] = {
     "Starting changing CVSROOT:\r\n\r\n",
     "Starting deleting of temporary files:\r\n\r\n",
@@ -59,6 +69,24 @@ constexpr RefusalWords kRefusals[] = {
 
 const char* OperationName(Operation operation) {
     return Lookup(kOperationNames, operation);
+}
+
+const char* OperationDescription(Operation operation) {
+    return Lookup(kOperationDescriptions, operation);
+}
+
+std::string PrepareTitle(Operation operation) {
+    return std::string(OperationName(operation)) + " (prepare)";
+}
+
+std::string FinalTitle(Operation operation) {
+    return std::string(OperationName(operation)) +
+           (operation == Operation::kChangeRoot ? " (Final operation) " : " (final operation) ");
+}
+
+std::string RootNoteLines(std::string_view newRoot) {
+    const std::string note = CvsRootNoteText(newRoot);
+    return note.empty() ? note : "Note: " + note + ".\r\n\r\n";
 }
 
 const char* VerdictName(Verdict verdict) {

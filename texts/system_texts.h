@@ -1,7 +1,7 @@
-// The system's texts in one table: the lines of a run's log, its summary, the operations' names,
-// why a folder or a root is refused (the CVSROOT's problems and forms in cvsroot_texts.h), and
-// why an action failed. The wizard and zendra-cvs word what the engine tells
-// with these, and with nothing else.
+// The system's texts in one table: the lines of a run's log, its summary, the operations' names
+// and descriptions, the wizard's page titles and questions, why a folder or a root is refused (the
+// CVSROOT's problems and forms in cvsroot_texts.h), and why an action failed. The wizard and
+// zendra-cvs word what the engine tells with these, and with nothing else.
 #pragma once
 
 #include <optional>
@@ -17,6 +17,28 @@ namespace zendra::texts {
 
 // The name of an operation, as the wizard lists it.
 const char* OperationName(Operation operation);
+// What an operation does, in the words the wizard's Operation page shows below the list.
+const char* OperationDescription(Operation operation);
+
+// The titles of the wizard's pages: the Operation page's, and those of an operation's Root page
+// and run page, which begin with its name.
+inline constexpr char kChooseTitle[] = "Choose operation";
+std::string PrepareTitle(Operation operation);
+std::string FinalTitle(Operation operation);
+
+// A question the wizard asks, and the caption of its box.
+struct Question {
+    const char* text;
+    const char* caption;
+};
+inline constexpr Question kAbortQuestion{"Abort operation?", "request"};  // "Stop" during a run
+inline constexpr Question kQuitQuestion{"Quit CVS tools?", "Request"};    // "Exit", closing
+// The title of the wizard's folder picker ("Browse").
+inline constexpr char kPickerTitle[] = "Select directory";
+
+// The lines a run's log starts with, after its first line, for a new root that the platform's
+// client cannot read ("Note: " and why, then an empty line); empty when it can.
+std::string RootNoteLines(std::string_view newRoot);
 
 // The name of a verdict as the log writes it: "Modified", "Skipped", "Deleted", "Error",
 // "Unchanged", "Kept".

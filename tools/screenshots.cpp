@@ -29,12 +29,12 @@ const char kWorkingCopy[] = "/tmp/zendra-example/project";
 // Grabs the window in the middle of a run, with the Stop button still there.
 class ShotDlg : public CToolsDlg {
 public:
-    explicit ShotDlg(zendra::Disk* disk) : CToolsDlg(nullptr, disk) {
+    explicit ShotDlg(zendra::Disk* disk)
+        : CToolsDlg(nullptr, disk, [this](int) {
+              if (++pumps == 8 && onPump) onPump();
+          }) {
         // One request at a time: a turn before every entry, the eighth within the run.
-        Core().m_nJobs = 1;
-        Core().onTurn = [this](int) {
-            if (++pumps == 8 && onPump) onPump();
-        };
+        Core().SetJobs(1);
     }
 
     std::function<void()> onPump;
@@ -102,26 +102,26 @@ int main(int argc, char* argv[]) {
         InputEdit(dlg)->setText(QString::fromLatin1(kWorkingCopy));
         ok &= Save(dlg, out, "1-choose-operation.png");
 
-        dlg.Press(CToolsDlg::kIdNext);
+        dlg.Press(zendra::kIdNext);
         InputEdit(dlg)->setText(QStringLiteral(":pserver:anna@cvs.example.net:/srv/cvs"));
         ok &= Save(dlg, out, "2-change-cvsroot-prepare.png");
 
         dlg.onPump = [&] { ok &= Save(dlg, out, "3-change-cvsroot-running.png"); };
-        dlg.Press(CToolsDlg::kIdNext);
+        dlg.Press(zendra::kIdNext);
         ok &= Save(dlg, out, "4-change-cvsroot-finished.png");
 
-        dlg.Press(CToolsDlg::kIdBack);
-        dlg.Press(CToolsDlg::kIdBack);
-        dlg.findChild<QComboBox*>(QStringLiteral("ctl%1").arg(CToolsDlg::kIdOperationCombo))
-            ->setCurrentIndex(static_cast<int>(CToolsDlg::kCleanTemporaries));
+        dlg.Press(zendra::kIdBack);
+        dlg.Press(zendra::kIdBack);
+        dlg.findChild<QComboBox*>(QStringLiteral("ctl%1").arg(zendra::kIdOperationCombo))
+            ->setCurrentIndex(static_cast<int>(zendra::Operation::kCleanTemporaries));
         ok &= Save(dlg, out, "5-clean-choose.png");
 
         dlg.onPump = nullptr;
-        dlg.Press(CToolsDlg::kIdNext);
+        dlg.Press(zendra::kIdNext);
         ok &= Save(dlg, out, "6-clean-finished.png");
 
         zendra::Prompts::setNextAnswer(QMessageBox::Yes);
-        dlg.Press(CToolsDlg::kIdExit);
+        dlg.Press(zendra::kIdExit);
     }
     std::filesystem::remove_all(base);
     return ok ? 0 : 1;

@@ -27,15 +27,15 @@ TEST_F(AccessibilityTest, EveryControlOfEveryPageHasANameAndTheButtonsADescripti
             heard.push_back(Spoken(control));
     };
 
-    for (int id : {CToolsDlg::kIdBack, CToolsDlg::kIdNext, CToolsDlg::kIdExit})
+    for (int id : {kIdBack, kIdNext, kIdExit})
         heard.push_back(Spoken(Ctl(*dlg, id)));
     listen();
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     listen();
     dlg->onPump = [&](int call) {
-        if (call == 1) heard.push_back(Spoken(Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop)));
+        if (call == 1) heard.push_back(Spoken(Ctl<QPushButton>(*dlg, kIdStop)));
     };
-    Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();
+    Ctl<QPushButton>(*dlg, kIdNext)->click();
     listen();
 
     EXPECT_EQ(heard,

@@ -4,20 +4,21 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
 #include "zendra_prompts.h"
 
-void PrintTo(CToolsDlg::Step step, std::ostream* os) {
+void PrintTo(zendra::WizardCore::Step step, std::ostream* os) {
     switch (step) {
-        case CToolsDlg::Step::kChoose:
+        case zendra::WizardCore::Step::kChoose:
             *os << "Step::kChoose";
             return;
-        case CToolsDlg::Step::kPrepare:
+        case zendra::WizardCore::Step::kPrepare:
             *os << "Step::kPrepare";
             return;
-        case CToolsDlg::Step::kRun:
+        case zendra::WizardCore::Step::kRun:
             *os << "Step::kRun";
             return;
     }
@@ -31,7 +32,7 @@ void zendra::PrintTo(Operation operation, std::ostream* os) {
 namespace zendra::test {
 
 QComboBox* OperationList(QWidget& dlg) {
-    return Ctl<QComboBox>(dlg, CToolsDlg::kIdOperationCombo);
+    return Ctl<QComboBox>(dlg, kIdOperationCombo);
 }
 
 QLabel* Description(QWidget& dlg) {
@@ -47,12 +48,15 @@ LogView* Log(QWidget& dlg) {
     return Named<LogView>(dlg, "Log");
 }
 
-HookedDlg::HookedDlg(Disk* disk) : CToolsDlg(nullptr, disk) {
-    Core().onTurn = [this](int turn) {
-        pumps = turn;
-        if (onPump) onPump(turn);
-    };
+QMenu* WindowMenu(QWidget& dlg) {
+    return dlg.findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
 }
+
+HookedDlg::HookedDlg(Disk* disk)
+    : CToolsDlg(nullptr, disk, [this](int turn) {
+          pumps = turn;
+          if (onPump) onPump(turn);
+      }) {}
 
 void HookedDlg::RunChanged(bool running) {
     CToolsDlg::RunChanged(running);
@@ -69,7 +73,7 @@ std::vector<int> PageIds(const CToolsDlg& dlg) {
 
 std::string ButtonStates(CToolsDlg& dlg) {
     std::string states;
-    for (int id : {CToolsDlg::kIdBack, CToolsDlg::kIdNext, CToolsDlg::kIdExit}) {
+    for (int id : {kIdBack, kIdNext, kIdExit}) {
         if (!states.empty()) states += ' ';
         states += Ctl<QPushButton>(dlg, id)->isEnabled() ? '1' : '0';
     }
@@ -113,7 +117,7 @@ void GuiTest::TearDown() {
 void GuiTest::Start(const std::string& folder, zendra::Operation operation) {
     OperationList(*dlg)->setCurrentIndex(static_cast<int>(operation));
     InputEdit(*dlg)->setText(Text(folder));
-    Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();
+    Ctl<QPushButton>(*dlg, kIdNext)->click();
 }
 
 }  // namespace zendra::test

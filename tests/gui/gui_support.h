@@ -22,9 +22,10 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 
 // A step as a failed assertion names it.
-void PrintTo(CToolsDlg::Step step, std::ostream* os);
+void PrintTo(zendra::WizardCore::Step step, std::ostream* os);
 namespace zendra {
 void PrintTo(Operation operation, std::ostream* os);
 }
@@ -107,6 +108,8 @@ QLabel* Description(QWidget& dlg);
 // page.
 QLineEdit* InputEdit(QWidget& dlg);
 LogView* Log(QWidget& dlg);
+// The window menu the header band offers (Minimize, Close, About), or null.
+QMenu* WindowMenu(QWidget& dlg);
 
 // The ids of the page's controls in list order.
 std::vector<int> PageIds(const CToolsDlg& dlg);
@@ -138,6 +141,6 @@ protected:
     std::unique_ptr<HookedDlg> dlg;
 };
 
-using Step = CToolsDlg::Step;
+using Step = WizardCore::Step;
 
 }  // namespace zendra::test

@@ -34,7 +34,7 @@ protected:
     void ExpectRefusedRoot(const char* what) {
         SCOPED_TRACE(what);
         ASSERT_NO_FATAL_FAILURE(ExpectOneErrorBox("You must define new CVSROOT"));
-        EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+        EXPECT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
         EXPECT_EQ(Log(*dlg), nullptr);
     }
 };
@@ -43,7 +43,7 @@ TEST_F(InputTest, ABlankNewRootIsRefusedOnThePageAndNothingIsWritten) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");
     WriteFile(w + "/sub/CVS/Root", "old\n");
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     const std::vector<int> ids = PageIds(*dlg);
     ClickIntoEdit();
 
@@ -63,7 +63,7 @@ TEST_F(InputTest, ABlankNewRootIsRefusedOnThePageAndNothingIsWritten) {
     ExpectRefusedRoot("white space");
 
     EXPECT_EQ(PageIds(*dlg), ids);
-    EXPECT_EQ(dlg->Core().m_strNewRoot, "old");
+    EXPECT_EQ(dlg->Core().NextJob().newRoot, "old");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
     EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), "old\n");
 }
@@ -73,7 +73,7 @@ TEST_F(InputTest, ARootThatCvsCannotUseIsRefusedOnThePageWithTheFormsAndNothingI
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", old + "\n");
     WriteFile(w + "/sub/CVS/Root", old + "\n");
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     const std::vector<int> ids = PageIds(*dlg);
     ClickIntoEdit();
 
@@ -85,7 +85,7 @@ TEST_F(InputTest, ARootThatCvsCannotUseIsRefusedOnThePageWithTheFormsAndNothingI
     ASSERT_NO_FATAL_FAILURE(ExpectOneErrorBox(QString::fromStdString(
         "The new CVSROOT cannot be used by cvs: the repository path is not absolute.\n\n" +
         forms)));
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     EXPECT_EQ(Log(*dlg), nullptr);
     EXPECT_EQ(PageIds(*dlg), ids);
     EXPECT_EQ(InputEdit(*dlg)->text(), "foo bar");
@@ -115,11 +115,11 @@ TEST_F(InputTest, ARootThatCvsCannotUseIsRefusedOnThePageWithTheFormsAndNothingI
             QStringLiteral("The new CVSROOT cannot be used by cvs: ") + c.why + ".\n\n"))
             << Prompts::shown()[0].text.toStdString();
         EXPECT_EQ(Prompts::shown()[0].caption, "error");
-        EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+        EXPECT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
         EXPECT_EQ(InputEdit(*dlg)->text(), c.typed);
     }
 
-    EXPECT_EQ(dlg->Core().m_strNewRoot, old);
+    EXPECT_EQ(dlg->Core().NextJob().newRoot, old);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), old + "\n");
     EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), old + "\n");
 
@@ -128,7 +128,7 @@ TEST_F(InputTest, ARootThatCvsCannotUseIsRefusedOnThePageWithTheFormsAndNothingI
     TypeOver(":pserver:anon@new.example.org:2401/srv/cvs");
     PressKey(Qt::Key_Return);
     EXPECT_TRUE(Prompts::shown().empty());
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), ":pserver:anon@new.example.org:2401/srv/cvs");
 }
 
@@ -137,15 +137,15 @@ TEST_F(InputTest, ACurrentRootThatCvsCannotUseIsShownAndReplacedAsItIs) {
     WriteFile(w + "/CVS/Root", "old junk\n");
     WriteFile(w + "/sub/CVS/Root", "old junk\r\n");
     WriteFile(w + "/other/CVS/Root", "old\n");
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     EXPECT_EQ(InputEdit(*dlg)->text(), "old junk");
-    EXPECT_EQ(dlg->Core().m_strCurrentRoot, "old junk\n");
+    EXPECT_EQ(dlg->Core().NextJob().currentRoot, "old junk\n");
 
     ClickIntoEdit();
     TypeOver("/srv/cvs");
     PressKey(Qt::Key_Return);
     EXPECT_TRUE(Prompts::shown().empty());
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/srv/cvs");
     EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), "/srv/cvs");
     EXPECT_EQ(ReadFile(w + "/other/CVS/Root"), "old\n");
@@ -155,14 +155,14 @@ TEST_F(InputTest, TheNewRootIsTakenWithoutItsLeadingAndTrailingWhiteSpace) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", " old \n");
     WriteFile(w + "/sub/CVS/Root", " old \n");
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     ClickIntoEdit();
     TypeOver("  :ext:anna@host:/cvs  ");
     PressKey(Qt::Key_Return);
 
     EXPECT_TRUE(Prompts::shown().empty());
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
-    EXPECT_EQ(dlg->Core().m_strNewRoot, ":ext:anna@host:/cvs");
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
+    EXPECT_EQ(dlg->Core().NextJob().newRoot, ":ext:anna@host:/cvs");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:anna@host:/cvs");
     EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), ":ext:anna@host:/cvs");
 }
@@ -173,18 +173,18 @@ TEST_F(InputTest, ARootThatIsNotUtf8IsShownWholeAndWrittenBackByteForByte) {
     WriteFile(w + "/CVS/Root", kLatin1Root + "\n");
     WriteFile(w + "/sub/CVS/Root", kLatin1Root + "\r\n");
     WriteFile(w + "/other/CVS/Root", utf8Spelling);
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
 
     const QString shown = QStringLiteral(u":local:/home/jos\u00e9/cvs");
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->PageControls()[1]->objectName().mid(3).toInt())->text(),
               shown);
     EXPECT_EQ(InputEdit(*dlg)->text(), shown);
-    EXPECT_EQ(dlg->Core().m_strNewRoot, kLatin1Root);
+    EXPECT_EQ(dlg->Core().NextJob().newRoot, kLatin1Root);
 
     ClickIntoEdit();
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
-    EXPECT_EQ(dlg->Core().m_strNewRoot, kLatin1Root);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
+    EXPECT_EQ(dlg->Core().NextJob().newRoot, kLatin1Root);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), kLatin1Root);
     EXPECT_EQ(ReadFile(w + "/sub/CVS/Root"), kLatin1Root);
     // The same name spelt in UTF-8 is another root.
@@ -194,7 +194,7 @@ TEST_F(InputTest, ARootThatIsNotUtf8IsShownWholeAndWrittenBackByteForByte) {
 TEST_F(InputTest, AnEditedRootThatIsNotUtf8KeepsTheBytesTheUserLeftAlone) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", kLatin1Root + "\n");
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     ClickIntoEdit();
     QLineEdit* edit = InputEdit(*dlg);
     QTest::keyClick(edit, Qt::Key_End);
@@ -205,7 +205,7 @@ TEST_F(InputTest, AnEditedRootThatIsNotUtf8KeepsTheBytesTheUserLeftAlone) {
     QTest::keyClicks(edit, ":ext:host");
     PressKey(Qt::Key_Return);
 
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:host/home/jos\xE9/cvs2");
 }
 
@@ -216,34 +216,34 @@ TEST_F(InputTest, AFolderNameThatIsNotUtf8IsTakenBackAsTheSameBytes) {
     const QString shown = Text(tmp.path()) + QStringLiteral(u"/caf\u00e9");
 
     // The Operation page as "<< Back" shows it after that folder was taken.
-    dlg->Core().m_strFolder = folder;
+    dlg->Core().SetFolder(folder);
     dlg->Core().ShowStep();
     EXPECT_EQ(InputEdit(*dlg)->text(), shown);
     ClickIntoEdit();
     PressKey(Qt::Key_Return);
     EXPECT_TRUE(Prompts::shown().empty());
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
-    EXPECT_EQ(dlg->Core().m_strFolder, folder);
-    EXPECT_EQ(dlg->Core().m_strCurrentRoot, "first\n");
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
+    EXPECT_EQ(dlg->Core().NextJob().folder, folder);
+    EXPECT_EQ(dlg->Core().NextJob().currentRoot, "first\n");
 
-    QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack), Qt::LeftButton);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    QTest::mouseClick(Ctl<QPushButton>(*dlg, kIdBack), Qt::LeftButton);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_EQ(InputEdit(*dlg)->text(), shown);
     ClickIntoEdit();
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
-    EXPECT_EQ(dlg->Core().m_strFolder, folder);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
+    EXPECT_EQ(dlg->Core().NextJob().folder, folder);
 
     // Edited: what the user left alone keeps its bytes.
-    QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack), Qt::LeftButton);
+    QTest::mouseClick(Ctl<QPushButton>(*dlg, kIdBack), Qt::LeftButton);
     ClickIntoEdit();
     QTest::keyClick(InputEdit(*dlg), Qt::Key_End);
     QTest::keyClicks(InputEdit(*dlg), "-2");
     PressKey(Qt::Key_Return);
     EXPECT_TRUE(Prompts::shown().empty());
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
-    EXPECT_EQ(dlg->Core().m_strFolder, folder + "-2");
-    EXPECT_EQ(dlg->Core().m_strCurrentRoot, "second\n");
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
+    EXPECT_EQ(dlg->Core().NextJob().folder, folder + "-2");
+    EXPECT_EQ(dlg->Core().NextJob().currentRoot, "second\n");
 }
 
 TEST_F(InputTest, ALeadingTildeInTheFolderStandsForTheHomeFolder) {
@@ -257,14 +257,14 @@ TEST_F(InputTest, ALeadingTildeInTheFolderStandsForTheHomeFolder) {
         std::string folder;  // as taken
         Step step;           // where "Next >>" leads
     } cases[] = {
-        {home, "~/wc/proj", CToolsDlg::kChangeRoot, home + "/wc/proj", Step::kPrepare},
-        {home, "~/wc/proj//", CToolsDlg::kChangeRoot, home + "/wc/proj", Step::kPrepare},
-        {home + "/", "~/wc/proj", CToolsDlg::kChangeRoot, home + "/wc/proj", Step::kPrepare},
-        {home, "~", CToolsDlg::kCleanTemporaries, home, Step::kRun},
-        {home, "~/", CToolsDlg::kCleanTemporaries, home, Step::kRun},
+        {home, "~/wc/proj", Operation::kChangeRoot, home + "/wc/proj", Step::kPrepare},
+        {home, "~/wc/proj//", Operation::kChangeRoot, home + "/wc/proj", Step::kPrepare},
+        {home + "/", "~/wc/proj", Operation::kChangeRoot, home + "/wc/proj", Step::kPrepare},
+        {home, "~", Operation::kCleanTemporaries, home, Step::kRun},
+        {home, "~/", Operation::kCleanTemporaries, home, Step::kRun},
         // Only a "~" that begins the text, alone or before a separator.
-        {home, "~wc/proj", CToolsDlg::kCleanTemporaries, "~wc/proj", Step::kChoose},
-        {home, tmp / "~", CToolsDlg::kCleanTemporaries, tmp / "~", Step::kRun},
+        {home, "~wc/proj", Operation::kCleanTemporaries, "~wc/proj", Step::kChoose},
+        {home, tmp / "~", Operation::kCleanTemporaries, tmp / "~", Step::kRun},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.home + " " + c.typed);
@@ -272,24 +272,24 @@ TEST_F(InputTest, ALeadingTildeInTheFolderStandsForTheHomeFolder) {
         Prompts::reset();
         Prompts::setNextAnswer(QMessageBox::Ok);
         Start(c.typed, c.operation);
-        EXPECT_EQ(dlg->Core().m_strFolder, c.folder);
-        EXPECT_EQ(dlg->Core().m_nStep, c.step);
+        EXPECT_EQ(dlg->Core().NextJob().folder, c.folder);
+        EXPECT_EQ(dlg->Core().CurrentStep(), c.step);
         if (c.step == Step::kChoose) {
             EXPECT_EQ(Prompts::shown().at(0).text.toStdString(),
                       "You specifiy not existing folder, please change it:\n" + c.typed);
         }
-        if (c.operation == CToolsDlg::kChangeRoot) {
-            EXPECT_EQ(dlg->Core().m_strCurrentRoot, "old\n");
+        if (c.operation == Operation::kChangeRoot) {
+            EXPECT_EQ(dlg->Core().NextJob().currentRoot, "old\n");
         }
-        while (dlg->Core().m_nStep != Step::kChoose)
-            Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack)->click();
+        while (dlg->Core().CurrentStep() != Step::kChoose)
+            Ctl<QPushButton>(*dlg, kIdBack)->click();
     }
 
     // The folder picker opens there too.
     const EnvVar homeVar("HOME", home);
     InputEdit(*dlg)->setText("~/wc");
     Prompts::setNextFolder(QString());
-    Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse)->click();
+    Ctl<QPushButton>(*dlg, kIdBrowse)->click();
     EXPECT_EQ(Prompts::pickerStarts().back().toStdString(), home + "/wc");
 }
 
@@ -302,7 +302,7 @@ TEST_F(InputTest, ThePickerOpensAtTheTypedFolderElseAtTheDesktopElseAtHome) {
     auto startFor = [&](const std::string& typed) {
         InputEdit(*dlg)->setText(Text(typed));
         Prompts::setNextFolder(QString());
-        QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse), Qt::LeftButton);
+        QTest::mouseClick(Ctl<QPushButton>(*dlg, kIdBrowse), Qt::LeftButton);
         return Prompts::pickerStarts().empty() ? std::string("(none)")
                                                : Prompts::pickerStarts().back().toStdString();
     };
@@ -326,7 +326,7 @@ TEST_F(InputTest, ThePickerOpensAtTheTypedFolderElseAtTheDesktopElseAtHome) {
     EXPECT_EQ(startFor(""), home + "/Bureau");
 
     EXPECT_EQ(Prompts::pickerStarts().size(), Prompts::pickerTitles().size());
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_TRUE(Prompts::shown().empty());
 }
 

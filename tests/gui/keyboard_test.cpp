@@ -39,7 +39,7 @@ bool TabTo(CToolsDlg& dlg, int id) {
 void ExpectDefaultFollowsFocus(CToolsDlg& dlg) {
     if (!dlg.isVisible()) return;
     auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
-    QPushButton* expected = focused ? focused : Button(dlg, CToolsDlg::kIdNext);
+    QPushButton* expected = focused ? focused : Button(dlg, kIdNext);
     for (QPushButton* button : dlg.findChildren<QPushButton*>())
         EXPECT_EQ(button->isDefault(), button == expected) << button->text().toStdString();
 }
@@ -58,7 +58,7 @@ protected:
     std::string ChooseCleanup() {
         std::string t = tmp / "tree";
         WriteFile(t + "/.#.a", "x");
-        OperationList(*dlg)->setCurrentIndex(Index(CToolsDlg::kCleanTemporaries));
+        OperationList(*dlg)->setCurrentIndex(Index(Operation::kCleanTemporaries));
         InputEdit(*dlg)->setText(Text(t));
         return t;
     }
@@ -67,21 +67,21 @@ protected:
     std::string ShowRootPage() {
         std::string w = tmp / "wc";
         WriteFile(w + "/CVS/Root", "old\n");
-        Start(w, CToolsDlg::kChangeRoot);
-        EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+        Start(w, Operation::kChangeRoot);
+        EXPECT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
         return w;
     }
 };
 
 TEST_P(KeyTest, ExitOnTheOperationPageAsksBeforeAnythingIsDone) {
     const std::string t = ChooseCleanup();
-    ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdExit));
+    ASSERT_TRUE(TabTo(*dlg, kIdExit));
     Prompts::setNextAnswer(QMessageBox::No);
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
 
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_TRUE(Exists(t + "/.#.a"));
     EXPECT_TRUE(dlg->isVisible());
 
@@ -96,34 +96,34 @@ TEST_P(KeyTest, BrowseFocusedByAClickOpensThePickerAgain) {
     ChooseCleanup();
     QApplication::setActiveWindow(dlg.get());
     Prompts::setNextFolder(QString());
-    QTest::mouseClick(Button(*dlg, CToolsDlg::kIdBrowse), Qt::LeftButton);
-    ASSERT_EQ(QApplication::focusWidget(), Button(*dlg, CToolsDlg::kIdBrowse));
+    QTest::mouseClick(Button(*dlg, kIdBrowse), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), Button(*dlg, kIdBrowse));
 
     Prompts::setNextFolder("/some/where");
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_EQ(Prompts::pickerTitles().size(), 2u);
     EXPECT_EQ(InputEdit(*dlg)->text(), "/some/where");
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_TRUE(Prompts::shown().empty());
 }
 
 TEST_P(KeyTest, NextOnTheOperationPageStartsTheCleanup) {
     const std::string t = ChooseCleanup();
-    ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdNext));
+    ASSERT_TRUE(TabTo(*dlg, kIdNext));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_FALSE(Exists(t + "/.#.a"));
 }
 
 TEST_P(KeyTest, BackOnTheRootPageGoesBackWithoutChangingTheRoot) {
     const std::string w = ShowRootPage();
     InputEdit(*dlg)->setText("/new");
-    ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
+    ASSERT_TRUE(TabTo(*dlg, kIdBack));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
     EXPECT_TRUE(Prompts::shown().empty());
 }
@@ -131,22 +131,22 @@ TEST_P(KeyTest, BackOnTheRootPageGoesBackWithoutChangingTheRoot) {
 TEST_P(KeyTest, NextOnTheRootPageChangesTheRoot) {
     const std::string w = ShowRootPage();
     InputEdit(*dlg)->setText("/new");
-    ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdNext));
+    ASSERT_TRUE(TabTo(*dlg, kIdNext));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
 }
 
 TEST_P(KeyTest, ExitOnTheRootPageAsksAndNoLeavesTheRootAsItWas) {
     const std::string w = ShowRootPage();
     InputEdit(*dlg)->setText("/new");
-    ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdExit));
+    ASSERT_TRUE(TabTo(*dlg, kIdExit));
     Prompts::setNextAnswer(QMessageBox::No);
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     EXPECT_EQ(InputEdit(*dlg)->text(), "/new");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
 }
@@ -158,7 +158,7 @@ TEST_P(KeyTest, StopFocusedByAClickAsksAgainAndEndsTheRun) {
     bool focused = false;
     dlg->onPump = [&](int call) {
         if (call != 1) return;
-        QPushButton* stop = Button(*dlg, CToolsDlg::kIdStop);
+        QPushButton* stop = Button(*dlg, kIdStop);
         ASSERT_NE(stop, nullptr);
         QApplication::setActiveWindow(dlg.get());
         Prompts::setNextAnswer(QMessageBox::No);
@@ -167,9 +167,9 @@ TEST_P(KeyTest, StopFocusedByAClickAsksAgainAndEndsTheRun) {
         Prompts::setNextAnswer(QMessageBox::Yes);
         PressKey(GetParam());
         ExpectDefaultFollowsFocus(*dlg);
-        EXPECT_TRUE(dlg->Core().m_bStop);
+        EXPECT_TRUE(dlg->Core().IsStopped());
     };
-    Start(t, CToolsDlg::kCleanTemporaries);
+    Start(t, Operation::kCleanTemporaries);
 
     EXPECT_TRUE(focused);
     ExpectDefaultFollowsFocus(*dlg);
@@ -181,22 +181,22 @@ TEST_P(KeyTest, StopFocusedByAClickAsksAgainAndEndsTheRun) {
 
 TEST_P(KeyTest, BackAndExitAfterARunPressTheFocusedOne) {
     const std::string t = ChooseCleanup();
-    ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdNext));
+    ASSERT_TRUE(TabTo(*dlg, kIdNext));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
 
-    ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdExit));
+    ASSERT_TRUE(TabTo(*dlg, kIdExit));
     Prompts::setNextAnswer(QMessageBox::No);
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
 
-    ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
+    ASSERT_TRUE(TabTo(*dlg, kIdBack));
     PressKey(GetParam());
     ExpectDefaultFollowsFocus(*dlg);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_EQ(InputEdit(*dlg)->text(), Text(t));
 }
 
@@ -214,30 +214,30 @@ TEST_F(KeyboardTest, AFocusedButtonIsTheDefaultOnlyWhileItHasTheFocus) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");
     QApplication::setActiveWindow(dlg.get());
-    QPushButton* next = Button(*dlg, CToolsDlg::kIdNext);
+    QPushButton* next = Button(*dlg, kIdNext);
 
     // Browse, clicked, then the folder edit, clicked: Return there presses "Next >>".
     Prompts::setNextFolder(Text(w));
-    QTest::mouseClick(Button(*dlg, CToolsDlg::kIdBrowse), Qt::LeftButton);
-    EXPECT_TRUE(Button(*dlg, CToolsDlg::kIdBrowse)->isDefault());
+    QTest::mouseClick(Button(*dlg, kIdBrowse), Qt::LeftButton);
+    EXPECT_TRUE(Button(*dlg, kIdBrowse)->isDefault());
     EXPECT_FALSE(next->isDefault());
     QTest::mouseClick(InputEdit(*dlg), Qt::LeftButton);
     ASSERT_EQ(QApplication::focusWidget(), InputEdit(*dlg));
     EXPECT_TRUE(next->isDefault());
-    EXPECT_FALSE(Button(*dlg, CToolsDlg::kIdBrowse)->isDefault());
+    EXPECT_FALSE(Button(*dlg, kIdBrowse)->isDefault());
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
 
     // "<< Back" reached by Tab, then the new-root edit, clicked.
-    ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
-    EXPECT_TRUE(Button(*dlg, CToolsDlg::kIdBack)->isDefault());
+    ASSERT_TRUE(TabTo(*dlg, kIdBack));
+    EXPECT_TRUE(Button(*dlg, kIdBack)->isDefault());
     EXPECT_FALSE(next->isDefault());
     QTest::mouseClick(InputEdit(*dlg), Qt::LeftButton);
     EXPECT_TRUE(next->isDefault());
-    EXPECT_FALSE(Button(*dlg, CToolsDlg::kIdBack)->isDefault());
+    EXPECT_FALSE(Button(*dlg, kIdBack)->isDefault());
     InputEdit(*dlg)->setText("/new");
     PressKey(Qt::Key_Enter);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
     EXPECT_TRUE(Prompts::shown().empty());
 }
@@ -281,7 +281,7 @@ TEST_F(KeyboardAloneTest, EachPageOpensWithTheFocusInItsFirstControl) {
     ASSERT_TRUE(TabToWidget(InputEdit(*dlg)));
     Type(w);
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     // The new root, selected: what is typed replaces it.
     EXPECT_EQ(Focused(), InputEdit(*dlg));
     EXPECT_EQ(InputEdit(*dlg)->selectedText(), ":pserver:old@host:/cvs");
@@ -293,9 +293,9 @@ TEST_F(KeyboardAloneTest, EachPageOpensWithTheFocusInItsFirstControl) {
     QTest::keyClick(Focused(), Qt::Key_Backtab, Qt::ShiftModifier);  // "Exit"
     QTest::keyClick(Focused(), Qt::Key_Backtab, Qt::ShiftModifier);  // "Next >>"
     QTest::keyClick(Focused(), Qt::Key_Backtab, Qt::ShiftModifier);  // "<< Back"
-    ASSERT_EQ(Focused(), Button(*dlg, CToolsDlg::kIdBack));
+    ASSERT_EQ(Focused(), Button(*dlg, kIdBack));
     PressKey(Qt::Key_Space);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_EQ(Focused(), OperationList(*dlg));
     ExpectDefaultFollowsFocus(*dlg);
     EXPECT_TRUE(Prompts::shown().empty());
@@ -324,7 +324,7 @@ TEST_F(KeyboardAloneTest, TheTextsMnemonicsLeadToTheControlsTheyName) {
     EXPECT_EQ(Focused(), InputEdit(*dlg));
     Type(w);
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
 
     const QString current = mnemonicOf(3003), newRoot = mnemonicOf(3005);
     press(current);
@@ -342,16 +342,16 @@ TEST_F(KeyboardAloneTest, AChangeOfCvsrootFromStartToEnd) {
 
     // The operation list opens on "Change CVSROOT (server binding)"; Tab, the folder, Enter.
     ASSERT_EQ(Focused(), OperationList(*dlg));
-    ASSERT_EQ(OperationList(*dlg)->currentIndex(), Index(CToolsDlg::kChangeRoot));
+    ASSERT_EQ(OperationList(*dlg)->currentIndex(), Index(Operation::kChangeRoot));
     QTest::keyClick(Focused(), Qt::Key_Tab);
     Type(w);
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
 
     // The new root typed over the old one, Enter: the change runs.
     Type(":ext:me@new.example.org:/srv/cvs");
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), ":ext:me@new.example.org:/srv/cvs");
     EXPECT_EQ(ReadFile(w + "/lib/CVS/Root"), ":ext:me@new.example.org:/srv/cvs");
     EXPECT_EQ(ReadFile(w + "/other/CVS/Root"), ":local:/elsewhere\n");
@@ -361,14 +361,14 @@ TEST_F(KeyboardAloneTest, AChangeOfCvsrootFromStartToEnd) {
     // The log has the focus, and the keys scroll it; Enter there does nothing.
     EXPECT_EQ(Focused(), Log(*dlg));
     PressKey(Qt::Key_Return);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
 
     // "<< Back" shows the root as written; then out through "Exit".
-    ASSERT_TRUE(TabToWidget(Button(*dlg, CToolsDlg::kIdBack)));
+    ASSERT_TRUE(TabToWidget(Button(*dlg, kIdBack)));
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     EXPECT_EQ(InputEdit(*dlg)->text(), ":ext:me@new.example.org:/srv/cvs");
-    ASSERT_TRUE(TabToWidget(Button(*dlg, CToolsDlg::kIdExit)));
+    ASSERT_TRUE(TabToWidget(Button(*dlg, kIdExit)));
     Prompts::setNextAnswer(QMessageBox::Yes);
     PressKey(Qt::Key_Return);
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
@@ -382,27 +382,27 @@ TEST_F(KeyboardAloneTest, ACleanupFromStartToEnd) {
 
     // Down on the list chooses the cleanup, and its description shows.
     QTest::keyClick(Focused(), Qt::Key_Down);
-    ASSERT_EQ(OperationList(*dlg)->currentIndex(), Index(CToolsDlg::kCleanTemporaries));
+    ASSERT_EQ(OperationList(*dlg)->currentIndex(), Index(Operation::kCleanTemporaries));
     EXPECT_TRUE(Description(*dlg)->text().startsWith("    Deleting some unnecessary"));
     QTest::keyClick(Focused(), Qt::Key_Tab);
     Type(t);
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_EQ(ListTree(t), (std::vector<std::string>{"sub/", "sub/keep.c"}));
     EXPECT_EQ(Focused(), Log(*dlg));
 
     // Back, and Enter runs it again: "Next >>" is the default once more.
-    ASSERT_TRUE(TabToWidget(Button(*dlg, CToolsDlg::kIdBack)));
+    ASSERT_TRUE(TabToWidget(Button(*dlg, kIdBack)));
     PressKey(Qt::Key_Space);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_EQ(InputEdit(*dlg)->text(), Text(t));
     PressKey(Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     const std::string end = CleanSummary(0, 0);
     EXPECT_EQ(Log(*dlg)->text().substr(Log(*dlg)->text().size() - end.size()), end);
 
     QTest::keyClick(Focused(), Qt::Key_Backtab, Qt::ShiftModifier);
-    ASSERT_EQ(Focused(), Button(*dlg, CToolsDlg::kIdExit));
+    ASSERT_EQ(Focused(), Button(*dlg, kIdExit));
     Prompts::setNextAnswer(QMessageBox::Yes);
     PressKey(Qt::Key_Space);
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
@@ -412,9 +412,9 @@ TEST_F(KeyboardAloneTest, ACleanupFromStartToEnd) {
 TEST_F(KeyboardAloneTest, AfterNoToQuitEnterInTheFolderEditPressesNext) {
     const std::string t = tmp / "tree";
     WriteFile(t + "/.#.a", "x");
-    OperationList(*dlg)->setCurrentIndex(Index(CToolsDlg::kCleanTemporaries));
+    OperationList(*dlg)->setCurrentIndex(Index(Operation::kCleanTemporaries));
     auto askAndAnswerNo = [&] {
-        ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdExit));
+        ASSERT_TRUE(TabTo(*dlg, kIdExit));
         Prompts::setNextAnswer(QMessageBox::No);
         PressKey(Qt::Key_Return);
         ExpectDefaultFollowsFocus(*dlg);
@@ -442,7 +442,7 @@ TEST_F(KeyboardAloneTest, AfterNoToQuitEnterInTheFolderEditPressesNext) {
     Type(t);
     PressKey(Qt::Key_Return);
     EXPECT_EQ(Shown(), std::vector<QString>{"Quit CVS tools?"});
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_FALSE(Exists(t + "/.#.a"));
 }
 
@@ -454,29 +454,29 @@ TEST_F(KeyboardAloneTest, AfterBackFromAFinishedRunEnterPressesNextNotExit) {
         zendra::Operation operation;
         Step backTo;  // where "<< Back" leads from the run
     } cases[] = {
-        {CToolsDlg::kCleanTemporaries, Step::kChoose},
-        {CToolsDlg::kChangeRoot, Step::kPrepare},
+        {Operation::kCleanTemporaries, Step::kChoose},
+        {Operation::kChangeRoot, Step::kPrepare},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Index(c.operation));
         Prompts::reset();
         Start(w, c.operation);
-        if (c.operation == CToolsDlg::kChangeRoot) Button(*dlg, CToolsDlg::kIdNext)->click();
-        ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
+        if (c.operation == Operation::kChangeRoot) Button(*dlg, kIdNext)->click();
+        ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
         QApplication::setActiveWindow(dlg.get());
 
-        ASSERT_TRUE(TabTo(*dlg, CToolsDlg::kIdBack));
+        ASSERT_TRUE(TabTo(*dlg, kIdBack));
         PressKey(Qt::Key_Return);
-        ASSERT_EQ(dlg->Core().m_nStep, c.backTo);
-        EXPECT_NE(Focused(), Button(*dlg, CToolsDlg::kIdExit));
-        EXPECT_TRUE(Button(*dlg, CToolsDlg::kIdNext)->isDefault());
+        ASSERT_EQ(dlg->Core().CurrentStep(), c.backTo);
+        EXPECT_NE(Focused(), Button(*dlg, kIdExit));
+        EXPECT_TRUE(Button(*dlg, kIdNext)->isDefault());
         ExpectDefaultFollowsFocus(*dlg);
         PressKey(Qt::Key_Return);
-        EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+        EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
         EXPECT_TRUE(Prompts::shown().empty()) << Shown().front().toStdString();
         // Back to the Operation page for the next case.
-        while (dlg->Core().m_nStep != Step::kChoose)
-            Button(*dlg, CToolsDlg::kIdBack)->click();
+        while (dlg->Core().CurrentStep() != Step::kChoose)
+            Button(*dlg, kIdBack)->click();
     }
 }
 

@@ -56,7 +56,7 @@ void ExpectControl(CToolsDlg& dlg, const ControlRow& row) {
     QWidget* control = Ctl(dlg, row.id);
     ASSERT_NE(control, nullptr);
     EXPECT_TRUE(control->isVisible());
-    EXPECT_EQ(control->font().pixelSize(), dlg.TextFont().pixelSize());
+    EXPECT_EQ(control->font().pixelSize(), dlg.font().pixelSize());
     EXPECT_FALSE(control->font().bold());
     if (row.kind == Kind::Combo) {
         // The table's height includes the drop-down list; the field is as high as it needs.
@@ -239,19 +239,19 @@ TEST_F(PageTest, FirstOperationPageIsBuiltAsTheTableSays) {
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(0), "Change CVSROOT (server binding)");
     EXPECT_EQ(combo->itemText(1), "Clean unnecessary temporary files");
-    EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kChangeRoot));
+    EXPECT_EQ(combo->currentIndex(), Index(Operation::kChangeRoot));
     EXPECT_EQ(InputEdit(*dlg)->text(), "");
 
-    EXPECT_EQ(dlg->Core().m_strTitle, "Choose operation");
+    EXPECT_EQ(dlg->Core().Title(), "Choose operation");
     EXPECT_EQ(ButtonStates(*dlg), "0 1 1");
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
-    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kChangeRoot);
-    EXPECT_TRUE(dlg->Core().m_bStop);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
+    EXPECT_EQ(dlg->Core().NextJob().operation, Operation::kChangeRoot);
+    EXPECT_TRUE(dlg->Core().IsStopped());
 }
 
 TEST_F(PageTest, RootPageShowsTheRootTrimmedAndKeepsItAsRead) {
     const std::string wc = MakeWorkingCopy(tmp, " :pserver:anna@host:/cvs \t\r\n");
-    Start(wc, CToolsDlg::kChangeRoot);
+    Start(wc, Operation::kChangeRoot);
 
     const ControlRow rows[] = {
         {3003, Kind::Label, {10, 105, 180, 20}, "Current CVSROOT: "},
@@ -266,9 +266,9 @@ TEST_F(PageTest, RootPageShowsTheRootTrimmedAndKeepsItAsRead) {
 
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, 3004)->text(), " :pserver:anna@host:/cvs");
     EXPECT_EQ(InputEdit(*dlg)->text(), " :pserver:anna@host:/cvs");
-    EXPECT_EQ(dlg->Core().m_strCurrentRoot, " :pserver:anna@host:/cvs \t\n");
-    EXPECT_EQ(dlg->Core().m_strNewRoot, " :pserver:anna@host:/cvs");
-    EXPECT_EQ(dlg->Core().m_strTitle, "Change CVSROOT (server binding) (prepare)");
+    EXPECT_EQ(dlg->Core().NextJob().currentRoot, " :pserver:anna@host:/cvs \t\n");
+    EXPECT_EQ(dlg->Core().NextJob().newRoot, " :pserver:anna@host:/cvs");
+    EXPECT_EQ(dlg->Core().Title(), "Change CVSROOT (server binding) (prepare)");
     EXPECT_EQ(ButtonStates(*dlg), "1 1 1");
     // Nothing of the Operation page is left.
     EXPECT_EQ(Ctl(*dlg, 1004), nullptr);
@@ -285,35 +285,35 @@ TEST_F(PageTest, EveryRebuiltPageTakesNewIdsAndNothingOfAnEarlierPageSurvives) {
     };
 
     snapshot();
-    Start(wc + "//", CToolsDlg::kChangeRoot);
+    Start(wc + "//", Operation::kChangeRoot);
     expectGone();
     EXPECT_EQ(PageIds(*dlg), (std::vector<int>{3003, 3004, 3006, 3005}));
 
     snapshot();
-    Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack)->click();
+    Ctl<QPushButton>(*dlg, kIdBack)->click();
     expectGone();
     EXPECT_EQ(PageIds(*dlg), (std::vector<int>{1004, 3007, 3008, 3009, 1008}));
     // The page shows what was taken: the folder without its trailing separators.
     EXPECT_EQ(InputEdit(*dlg)->text(), Text(wc));
-    EXPECT_EQ(OperationList(*dlg)->currentIndex(), Index(CToolsDlg::kChangeRoot));
+    EXPECT_EQ(OperationList(*dlg)->currentIndex(), Index(Operation::kChangeRoot));
 
     snapshot();
-    Start(wc, CToolsDlg::kCleanTemporaries);
+    Start(wc, Operation::kCleanTemporaries);
     expectGone();
     EXPECT_EQ(PageIds(*dlg), (std::vector<int>{3010}));
 
     snapshot();
-    Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack)->click();
+    Ctl<QPushButton>(*dlg, kIdBack)->click();
     expectGone();
     EXPECT_EQ(PageIds(*dlg), (std::vector<int>{1004, 3011, 3012, 3013, 1008}));
     // The operation chosen last, with its description.
-    EXPECT_EQ(OperationList(*dlg)->currentIndex(), Index(CToolsDlg::kCleanTemporaries));
+    EXPECT_EQ(OperationList(*dlg)->currentIndex(), Index(Operation::kCleanTemporaries));
     EXPECT_EQ(Description(*dlg)->text(), kDescription1);
 }
 
 TEST_F(PageTest, RunPageKeepsItsLogAfterTheRunAndEachRunGetsANewOne) {
     MakeDirs(tmp / "tree");
-    Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
+    Start(tmp / "tree", Operation::kCleanTemporaries);
 
     ASSERT_EQ(PageIds(*dlg), (std::vector<int>{3003}));
     auto* log = Ctl<LogView>(*dlg, 3003);
@@ -321,13 +321,13 @@ TEST_F(PageTest, RunPageKeepsItsLogAfterTheRunAndEachRunGetsANewOne) {
     EXPECT_EQ(log, Log(*dlg));
     EXPECT_EQ(log->geometry(), QRect(0, 79, 480, 200));
     EXPECT_EQ(log->focusPolicy(), Qt::StrongFocus);
-    EXPECT_EQ(log->font().pixelSize(), dlg->TextFont().pixelSize());
-    EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
+    EXPECT_EQ(log->font().pixelSize(), dlg->font().pixelSize());
+    EXPECT_EQ(Ctl(*dlg, kIdStop), nullptr);
     const std::string first(log->text());
     EXPECT_EQ(first.rfind("Starting deleting of temporary files:\r\n\r\n", 0), 0u);
 
-    Ctl<QPushButton>(*dlg, CToolsDlg::kIdBack)->click();
-    Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();
+    Ctl<QPushButton>(*dlg, kIdBack)->click();
+    Ctl<QPushButton>(*dlg, kIdNext)->click();
     ASSERT_EQ(PageIds(*dlg), (std::vector<int>{3007}));
     EXPECT_EQ(Log(*dlg)->text(), first);
 }
@@ -338,7 +338,7 @@ TEST_F(PageTest, StopButtonStandsInTheBottomRowOnlyWhileTheRunGoesOn) {
     bool inList = true;
     dlg->onPump = [&](int call) {
         if (call != 1) return;
-        if (auto* stop = Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop)) {
+        if (auto* stop = Ctl<QPushButton>(*dlg, kIdStop)) {
             geometry = stop->geometry();
             EXPECT_EQ(stop, Named<QPushButton>(*dlg, "Stop"));
             EXPECT_EQ(stop->text(), "Stop");
@@ -348,10 +348,10 @@ TEST_F(PageTest, StopButtonStandsInTheBottomRowOnlyWhileTheRunGoesOn) {
                      dlg->PageControls().end();
         }
     };
-    Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
+    Start(tmp / "tree", Operation::kCleanTemporaries);
     EXPECT_EQ(geometry, QRect(10, 291, 70, 23));
     EXPECT_FALSE(inList);
-    EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
+    EXPECT_EQ(Ctl(*dlg, kIdStop), nullptr);
 }
 
 TEST_F(PageTest, TabVisitsEveryControlThatTakesInputInTheOrderTheyStandThenTheButtons) {
@@ -362,7 +362,7 @@ TEST_F(PageTest, TabVisitsEveryControlThatTakesInputInTheOrderTheyStandThenTheBu
               (Cycle{"ctl1004", "ctl1002", "ctl1007", "ctl1008", "ctl3002"}));
 
     // The read-only current root takes the focus only when clicked.
-    Start(MakeWorkingCopy(tmp, "/root\n"), CToolsDlg::kChangeRoot);
+    Start(MakeWorkingCopy(tmp, "/root\n"), Operation::kChangeRoot);
     EXPECT_EQ(TabCycle(*dlg), (Cycle{"ctl3006", "ctl1006", "ctl1007", "ctl1002"}));
     EXPECT_EQ(Ctl(*dlg, 3004)->focusPolicy(), Qt::ClickFocus);
 
@@ -371,7 +371,7 @@ TEST_F(PageTest, TabVisitsEveryControlThatTakesInputInTheOrderTheyStandThenTheBu
     dlg->onPump = [&](int call) {
         if (call == 1) running = TabCycle(*dlg);
     };
-    Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();
+    Ctl<QPushButton>(*dlg, kIdNext)->click();
     EXPECT_EQ(running, (Cycle{"ctl3007", "ctl1009"}));
     EXPECT_EQ(TabCycle(*dlg), (Cycle{"ctl3007", "ctl1006", "ctl1002"}));
 }
@@ -384,7 +384,7 @@ TEST_F(PageTest, EveryTextFitsItsFixedRectangle) {
     };
     expectFits(Description(*dlg));
     expectFits(Ctl<QLabel>(*dlg, 3001));
-    OperationList(*dlg)->setCurrentIndex(Index(CToolsDlg::kCleanTemporaries));
+    OperationList(*dlg)->setCurrentIndex(Index(Operation::kCleanTemporaries));
     dlg->Core().OnOperationCloseUp(OperationList(*dlg)->currentIndex());
     expectFits(Description(*dlg));
 
@@ -398,14 +398,14 @@ TEST_F(PageTest, EveryTextFitsItsFixedRectangle) {
     const QFontMetrics comboFont(combo->font());
     for (int i = 0; i < combo->count(); ++i)
         EXPECT_LE(comboFont.horizontalAdvance(combo->itemText(i)), field.width() - 1);
-    const QFontMetrics buttonFont(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse)->font());
-    EXPECT_LE(buttonFont.horizontalAdvance(Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse)->text()),
-              Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse)->width() - 8);
-    EXPECT_LE(buttonFont.height(), Ctl<QPushButton>(*dlg, CToolsDlg::kIdBrowse)->height() - 4);
+    const QFontMetrics buttonFont(Ctl<QPushButton>(*dlg, kIdBrowse)->font());
+    EXPECT_LE(buttonFont.horizontalAdvance(Ctl<QPushButton>(*dlg, kIdBrowse)->text()),
+              Ctl<QPushButton>(*dlg, kIdBrowse)->width() - 8);
+    EXPECT_LE(buttonFont.height(), Ctl<QPushButton>(*dlg, kIdBrowse)->height() - 4);
 
     // On the Root page the edits overlap the right part of the labels: the text must end
     // before the edit begins.
-    Start(MakeWorkingCopy(tmp, "root\n"), CToolsDlg::kChangeRoot);
+    Start(MakeWorkingCopy(tmp, "root\n"), Operation::kChangeRoot);
     for (int id : {3003, 3005}) {
         QLabel* label = Ctl<QLabel>(*dlg, id);
         SCOPED_TRACE(label->text().toStdString());
@@ -451,7 +451,7 @@ TEST_F(PageTest, ADialogThatNeverGotAWindowHasNoPageAndGoesWithoutHarm) {
     auto never = std::make_unique<CToolsDlg>(nullptr, &disk);
     EXPECT_TRUE(never->PageControls().empty());
     EXPECT_EQ(never->NextCtrlId(), 3000);
-    EXPECT_EQ(Ctl(*never, CToolsDlg::kIdNext), nullptr);
+    EXPECT_EQ(Ctl(*never, kIdNext), nullptr);
     never.reset();
     // The dialog on show keeps its page.
     EXPECT_EQ(dlg->PageControls().size(), 5u);

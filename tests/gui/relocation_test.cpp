@@ -23,10 +23,10 @@ TEST_F(WizardRelocation, ACheckoutWithAbsoluteRepositoriesAndANestedCheckoutFoll
     std::filesystem::create_directories(tmp / "srv");
     std::filesystem::rename(box.repo, moved);
 
-    Start(box.wc, CToolsDlg::kChangeRoot);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    Start(box.wc, Operation::kChangeRoot);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     InputEdit(*dlg)->setText(Text(moved));
-    Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->click();
+    Ctl<QPushButton>(*dlg, kIdNext)->click();
 
     const std::string log(Log(*dlg)->text());
     for (const char* folder : {"", "/lib", "/lib/deep"}) {

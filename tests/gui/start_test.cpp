@@ -70,13 +70,13 @@ TEST(WizardCommandLine, TheFolderNamedIsFilledInOnTheFirstPage) {
     Prompts::reset();
     TestDisk disk;
     HookedDlg dlg(&disk);
-    dlg.Core().m_strFolder = wc;
+    dlg.Core().SetFolder(wc);
     dlg.Create();
     dlg.show();
     EXPECT_EQ(InputEdit(dlg)->text(), Text(wc));
-    Ctl<QPushButton>(dlg, CToolsDlg::kIdNext)->click();
-    EXPECT_EQ(dlg.Core().m_nStep, Step::kPrepare);
-    EXPECT_EQ(dlg.Core().m_strCurrentRoot, "old\n");
+    Ctl<QPushButton>(dlg, kIdNext)->click();
+    EXPECT_EQ(dlg.Core().CurrentStep(), Step::kPrepare);
+    EXPECT_EQ(dlg.Core().NextJob().currentRoot, "old\n");
     EXPECT_TRUE(Prompts::shown().empty());
 }
 

@@ -36,19 +36,29 @@ TEST_F(StepTest, CleanupRunsFromTheOperationPageToItsSummary) {
         WriteFile(t + "/" + file, "x");
     MakeDirs(t + "/empty");
     disk.failRemove.insert(t + "/sub/.#.locked");
-    dlg->Core().m_nSkipped = 7;
+    // A change of root first, in a tree of its own, which skips one Root.
+    const std::string other = tmp / "other";
+    WriteFile(other + "/CVS/Root", "old\n");
+    WriteFile(other + "/sub/CVS/Root", "elsewhere\n");
+    Start(other, Operation::kChangeRoot);
+    InputEdit(*dlg)->setText("new:/root");
+    Button(*dlg, kIdNext)->click();
+    ASSERT_EQ(dlg->Core().Result().skipped, 1);
+    Button(*dlg, kIdBack)->click();
+    Button(*dlg, kIdBack)->click();
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
 
     std::string titleDuringRun, buttonsDuringRun;
     bool stopShown = false, stopFlagDuringRun = true, scanning = false;
     dlg->onPump = [&](int call) {
         if (call != 1) return;
-        titleDuringRun = dlg->Core().m_strTitle;
+        titleDuringRun = dlg->Core().Title();
         buttonsDuringRun = ButtonStates(*dlg);
-        stopShown = Ctl(*dlg, CToolsDlg::kIdStop) != nullptr;
-        stopFlagDuringRun = dlg->Core().m_bStop;
+        stopShown = Ctl(*dlg, kIdStop) != nullptr;
+        stopFlagDuringRun = dlg->Core().IsStopped();
         scanning = dlg->Core().IsScanning();
     };
-    Start(t + "/", CToolsDlg::kCleanTemporaries);
+    Start(t + "/", Operation::kCleanTemporaries);
 
     EXPECT_EQ(titleDuringRun, "Clean unnecessary temporary files (final operation) ");
     EXPECT_EQ(buttonsDuringRun, "0 0 0");
@@ -63,20 +73,20 @@ TEST_F(StepTest, CleanupRunsFromTheOperationPageToItsSummary) {
                                      CleanSummary(3, 1));
     EXPECT_EQ(ListTree(t), (std::vector<std::string>{".#", ".#x.c.1.2", "CVS/", "CVS/Root", "a.#.b",
                                                      "empty/", "sub/", "sub/.#.locked"}));
-    EXPECT_EQ(dlg->Core().m_nDone, 3);
-    EXPECT_EQ(dlg->Core().m_nErrors, 1);
-    EXPECT_EQ(dlg->Core().m_nSkipped, 7);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
-    EXPECT_EQ(dlg->Core().m_strFolder, t);
+    EXPECT_EQ(dlg->Core().Result().done, 3);
+    EXPECT_EQ(dlg->Core().Result().errors, 1);
+    EXPECT_EQ(dlg->Core().Result().skipped, 1);  // the cleanup leaves it alone
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
+    EXPECT_EQ(dlg->Core().NextJob().folder, t);
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
-    EXPECT_TRUE(dlg->Core().m_bStop);
+    EXPECT_TRUE(dlg->Core().IsStopped());
     EXPECT_FALSE(dlg->Core().IsScanning());
     EXPECT_TRUE(Prompts::shown().empty());
 
     // Back leads to the Operation page with the cleanup still chosen.
-    Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
-    EXPECT_EQ(dlg->Core().m_strTitle, "Choose operation");
+    Button(*dlg, kIdBack)->click();
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
+    EXPECT_EQ(dlg->Core().Title(), "Choose operation");
     EXPECT_EQ(ButtonStates(*dlg), "0 1 1");
 }
 
@@ -91,19 +101,19 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
     WriteFile(w + "/mycvs/Root", "old\n");
     disk.failReplace.insert(w + "/c/CVS/Root");
 
-    Start(w, CToolsDlg::kChangeRoot);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    Start(w, Operation::kChangeRoot);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     EXPECT_EQ(InputEdit(*dlg)->text(), "old");
     InputEdit(*dlg)->setText("new:/root");
 
     std::string titleDuringRun, buttonsDuringRun;
     dlg->onPump = [&](int call) {
         if (call == 1) {
-            titleDuringRun = dlg->Core().m_strTitle;
+            titleDuringRun = dlg->Core().Title();
             buttonsDuringRun = ButtonStates(*dlg);
         }
     };
-    Button(*dlg, CToolsDlg::kIdNext)->click();
+    Button(*dlg, kIdNext)->click();
 
     EXPECT_EQ(titleDuringRun, "Change CVSROOT (server binding) (Final operation) ");
     EXPECT_EQ(buttonsDuringRun, "0 0 0");
@@ -118,57 +128,57 @@ TEST_F(StepTest, ChangeOfRootRewritesTheMatchingRootFilesAndBackShowsTheNewRoot)
     EXPECT_EQ(ReadFile(w + "/b/CVS/Root"), "other\n");
     EXPECT_EQ(ReadFile(w + "/c/CVS/Root"), "old\n");
     EXPECT_EQ(ReadFile(w + "/mycvs/Root"), "new:/root");
-    EXPECT_EQ(dlg->Core().m_nDone, 2);
-    EXPECT_EQ(dlg->Core().m_nSkipped, 1);
-    EXPECT_EQ(dlg->Core().m_nErrors, 1);
-    EXPECT_EQ(dlg->Core().m_strCurrentRoot, "new:/root");
+    EXPECT_EQ(dlg->Core().Result().done, 2);
+    EXPECT_EQ(dlg->Core().Result().skipped, 1);
+    EXPECT_EQ(dlg->Core().Result().errors, 1);
+    EXPECT_EQ(dlg->Core().NextJob().currentRoot, "new:/root");
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
 
     // Back reads the folder's Root file anew, and offers the new root typed for the rerun.
-    Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
-    EXPECT_EQ(dlg->Core().m_strTitle, "Change CVSROOT (server binding) (prepare)");
+    Button(*dlg, kIdBack)->click();
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
+    EXPECT_EQ(dlg->Core().Title(), "Change CVSROOT (server binding) (prepare)");
     EXPECT_EQ(ButtonStates(*dlg), "1 1 1");
     EXPECT_EQ(InputEdit(*dlg)->text(), "new:/root");
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->PageControls()[1]->objectName().mid(3).toInt())->text(),
               "old");
-    EXPECT_EQ(dlg->Core().m_strCurrentRoot, "old\n");
+    EXPECT_EQ(dlg->Core().NextJob().currentRoot, "old\n");
 
     // Once the Root can be written, the same change finishes the job, the own Root last.
     disk.failReplace.clear();
-    Button(*dlg, CToolsDlg::kIdNext)->click();
+    Button(*dlg, kIdNext)->click();
     EXPECT_EQ(ReadFile(w + "/c/CVS/Root"), "new:/root");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:/root");
-    EXPECT_EQ(dlg->Core().m_nDone, 2);
-    EXPECT_EQ(dlg->Core().m_nErrors, 0);
-    Button(*dlg, CToolsDlg::kIdBack)->click();
+    EXPECT_EQ(dlg->Core().Result().done, 2);
+    EXPECT_EQ(dlg->Core().Result().errors, 0);
+    Button(*dlg, kIdBack)->click();
     EXPECT_EQ(Ctl<QLineEdit>(*dlg, dlg->PageControls()[1]->objectName().mid(3).toInt())->text(),
               "new:/root");
 
-    Button(*dlg, CToolsDlg::kIdBack)->click();
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    Button(*dlg, kIdBack)->click();
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_EQ(InputEdit(*dlg)->text(), Text(w));
 }
 
 TEST_F(StepTest, AnEmptyNewRootIsRefusedAndNothingIsWritten) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     const std::vector<int> ids = PageIds(*dlg);
     InputEdit(*dlg)->clear();
-    Button(*dlg, CToolsDlg::kIdNext)->click();
+    Button(*dlg, kIdNext)->click();
     ASSERT_NO_FATAL_FAILURE(ExpectOneErrorBox("You must define new CVSROOT"));
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     EXPECT_EQ(PageIds(*dlg), ids);
-    EXPECT_EQ(dlg->Core().m_strNewRoot, "old");
+    EXPECT_EQ(dlg->Core().NextJob().newRoot, "old");
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
 }
 
 TEST_F(StepTest, TheNewRootEditTakesAtMost999CharactersAsTyped) {
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     InputEdit(*dlg)->clear();
     QTest::keyClicks(InputEdit(*dlg), QString(1005, QLatin1Char('r')));
     EXPECT_EQ(InputEdit(*dlg)->text().size(), 999);
@@ -176,8 +186,8 @@ TEST_F(StepTest, TheNewRootEditTakesAtMost999CharactersAsTyped) {
     // A longer root already in the file is shown whole, not cut.
     const std::string longRoot(1200, 'x');
     WriteFile(w + "/CVS/Root", longRoot + "\n");
-    Button(*dlg, CToolsDlg::kIdBack)->click();
-    Button(*dlg, CToolsDlg::kIdNext)->click();
+    Button(*dlg, kIdBack)->click();
+    Button(*dlg, kIdNext)->click();
     EXPECT_EQ(InputEdit(*dlg)->text(), Text(longRoot));
 }
 
@@ -202,23 +212,23 @@ TEST_F(StepTest, OperationPageRefusesWhatNamesNoUsableFolder) {
     MakeDirs(t + "/lower/cvs");
     const std::string missing = "You specifiy not existing folder, please change it:\n";
     const RefusedFolder cases[] = {
-        {"empty", "", CToolsDlg::kCleanTemporaries, "You must define folder for processing",
+        {"empty", "", Operation::kCleanTemporaries, "You must define folder for processing",
          "Error", ""},
-        {"only separators", "///", CToolsDlg::kCleanTemporaries, missing, "Error", ""},
-        {"missing", t + "/missing//", CToolsDlg::kChangeRoot, missing + t + "/missing", "Error",
+        {"only separators", "///", Operation::kCleanTemporaries, missing, "Error", ""},
+        {"missing", t + "/missing//", Operation::kChangeRoot, missing + t + "/missing", "Error",
          t + "/missing"},
         // The Root file is named as it is on the disk, as far as it is there, the rest as CVS
         // writes it.
-        {"no Root file", t + "/plain/", CToolsDlg::kChangeRoot,
+        {"no Root file", t + "/plain/", Operation::kChangeRoot,
          "You specify folder not managed by CVS:\n" + t + "/plain/CVS/Root", "error", t + "/plain"},
-        {"a CVS folder without Root", t + "/upper", CToolsDlg::kChangeRoot,
+        {"a CVS folder without Root", t + "/upper", Operation::kChangeRoot,
          "You specify folder not managed by CVS:\n" + t + "/upper/CVS/Root", "error", t + "/upper"},
-        {"a cvs folder without Root", t + "/lower", CToolsDlg::kChangeRoot,
+        {"a cvs folder without Root", t + "/lower", Operation::kChangeRoot,
          "You specify folder not managed by CVS:\n" + t + "/lower/cvs/Root", "error", t + "/lower"},
-        {"a file", t + "/file.txt", CToolsDlg::kChangeRoot,
+        {"a file", t + "/file.txt", Operation::kChangeRoot,
          "You specify folder not managed by CVS:\n" + t + "/file.txt/CVS/Root", "error",
          t + "/file.txt"},
-        {"its CVS folder a link", t + "/linked", CToolsDlg::kChangeRoot,
+        {"its CVS folder a link", t + "/linked", Operation::kChangeRoot,
          "Cannot read CVSROOT from:\n" + t + "/linked/CVS/Root\nIs a symbolic link", "error",
          t + "/linked"},
     };
@@ -235,17 +245,17 @@ TEST_F(StepTest, OperationPageRefusesWhatNamesNoUsableFolder) {
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_EQ(box.buttons, QMessageBox::Ok);
         // The page stays as it was, with what was typed; what was read is kept.
-        EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+        EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
         EXPECT_EQ(PageIds(*dlg), ids);
         EXPECT_EQ(InputEdit(*dlg)->text(), Text(c.typed));
-        EXPECT_EQ(dlg->Core().m_strFolder, c.stored);
-        EXPECT_EQ(dlg->Core().m_nOperation, c.operation);
+        EXPECT_EQ(dlg->Core().NextJob().folder, c.stored);
+        EXPECT_EQ(dlg->Core().NextJob().operation, c.operation);
     }
 }
 
 TEST_F(StepTest, AFileIsAcceptedForTheCleanup) {
     WriteFile(tmp / "file.txt", "x");
-    Start(tmp / "file.txt", CToolsDlg::kCleanTemporaries);
+    Start(tmp / "file.txt", Operation::kCleanTemporaries);
     EXPECT_TRUE(Prompts::shown().empty());
     // A file is no folder to walk: that is said, not passed over.
     EXPECT_EQ(Log(*dlg)->text(), kCleanStart + Folder(tmp / "file.txt") +
@@ -256,23 +266,23 @@ TEST_F(StepTest, FolderTextIsTakenWholeUpToTheLongestPathTheSystemAccepts) {
     // The disk says every path below the prefix exists, so only the length decides.
     disk.existsBelow = tmp / "deep/";
     const std::string longest = disk.existsBelow + std::string(4095 - disk.existsBelow.size(), 'a');
-    Start(longest + "b", CToolsDlg::kCleanTemporaries);
+    Start(longest + "b", Operation::kCleanTemporaries);
     ASSERT_EQ(Prompts::shown().size(), 1u);
     EXPECT_EQ(Prompts::shown()[0].text.toStdString(),
               "You specifiy not existing folder, please change it:\n" + longest + "b");
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
 
-    Start(longest, CToolsDlg::kCleanTemporaries);
+    Start(longest, Operation::kCleanTemporaries);
     EXPECT_EQ(Prompts::shown().size(), 1u);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kRun);
-    EXPECT_EQ(dlg->Core().m_strFolder, longest);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kRun);
+    EXPECT_EQ(dlg->Core().NextJob().folder, longest);
     EXPECT_EQ(Log(*dlg)->text(),
               kCleanStart + Folder(longest) + Verdict("Error", longest) + CleanSummary(0, 1));
 }
 
 TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
     // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
-    dlg->Core().m_nJobs = 1;
+    dlg->Core().SetJobs(1);
     const std::string t = tmp / "tree";
     for (const char* file : {".#.a", "d1/.#.b", "d1/e/.#.c", "d2/.#.d"})
         WriteFile(t + "/" + file, "x");
@@ -281,11 +291,11 @@ TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
     dlg->onPump = [&](int call) {
         if (call == 1 || call == 3) {
             Prompts::setNextAnswer(call == 1 ? QMessageBox::No : QMessageBox::Yes);
-            QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop), Qt::LeftButton);
-            EXPECT_EQ(dlg->Core().m_bStop, call == 3);
+            QTest::mouseClick(Ctl<QPushButton>(*dlg, kIdStop), Qt::LeftButton);
+            EXPECT_EQ(dlg->Core().IsStopped(), call == 3);
         }
     };
-    Start(t, CToolsDlg::kCleanTemporaries);
+    Start(t, Operation::kCleanTemporaries);
 
     ASSERT_EQ(Prompts::shown().size(), 2u);
     for (const Prompts::Shown& box : Prompts::shown()) {
@@ -302,28 +312,28 @@ TEST_F(StepTest, StopAnsweredNoGoesOnAndYesEndsTheRunWithTheCountsSoFar) {
     EXPECT_EQ(ListTree(t),
               (std::vector<std::string>{"d1/", "d1/e/", "d1/e/.#.c", "d2/", "d2/.#.d"}));
     EXPECT_EQ(ButtonStates(*dlg), "1 0 1");
-    EXPECT_TRUE(dlg->Core().m_bStop);
-    EXPECT_EQ(Ctl(*dlg, CToolsDlg::kIdStop), nullptr);
+    EXPECT_TRUE(dlg->Core().IsStopped());
+    EXPECT_EQ(Ctl(*dlg, kIdStop), nullptr);
 }
 
 TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
     // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
-    dlg->Core().m_nJobs = 1;
+    dlg->Core().SetJobs(1);
     const std::string w = tmp / "wc";
     WriteFile(w + "/CVS/Root", "old\n");  // listed first: its own folder's Root
     for (int i = 0; i < 60; ++i)
         WriteFile(w + "/m" + std::to_string(100 + i) + "/CVS/Root", "old\n");
 
-    Start(w, CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
     InputEdit(*dlg)->setText("new:/root");
     dlg->onPump = [&](int) {
-        if (dlg->Core().m_nDone == 20 && !dlg->Core().m_bStop) {
+        if (dlg->Core().Result().done == 20 && !dlg->Core().IsStopped()) {
             Prompts::setNextAnswer(QMessageBox::Yes);
-            QTest::mouseClick(Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop), Qt::LeftButton);
+            QTest::mouseClick(Ctl<QPushButton>(*dlg, kIdStop), Qt::LeftButton);
         }
     };
-    Button(*dlg, CToolsDlg::kIdNext)->click();
-    ASSERT_EQ(dlg->Core().m_nDone, 20);
+    Button(*dlg, kIdNext)->click();
+    ASSERT_EQ(dlg->Core().Result().done, 20);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "old\n");
     const std::string stopped = ChangeSummary(20, 0, 0, true);
     EXPECT_EQ(Log(*dlg)->text().substr(Log(*dlg)->text().size() - stopped.size()), stopped);
@@ -331,13 +341,13 @@ TEST_F(StepTest, AStoppedChangeOfRootCanBeRunAgainToTheEnd) {
     // Back shows the root the rest of the tree still holds, and offers the new root as typed
     // again; the same change finishes the job.
     dlg->onPump = nullptr;
-    Button(*dlg, CToolsDlg::kIdBack)->click();
+    Button(*dlg, kIdBack)->click();
     EXPECT_EQ(Named<QLineEdit>(*dlg, "Current CVSROOT")->text(), "old");
     EXPECT_EQ(InputEdit(*dlg)->text(), "new:/root");
-    Button(*dlg, CToolsDlg::kIdNext)->click();
+    Button(*dlg, kIdNext)->click();
 
-    EXPECT_EQ(dlg->Core().m_nDone, 41);
-    EXPECT_EQ(dlg->Core().m_nSkipped, 20);
+    EXPECT_EQ(dlg->Core().Result().done, 41);
+    EXPECT_EQ(dlg->Core().Result().skipped, 20);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "new:/root");
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(ReadFile(w + "/m" + std::to_string(100 + i) + "/CVS/Root"), "new:/root") << i;
@@ -351,8 +361,8 @@ TEST_F(StepTest, AFolderWhoseOwnRootCannotBeReadIsRefused) {
     WriteFile(tmp / "long/CVS/Root", std::string(zendra::kMaxRootLine + 1, 'x'));
     disk.failOpenFile.insert(w + "/CVS/Root");
 
-    Start(w, CToolsDlg::kChangeRoot);
-    Start(tmp / "long", CToolsDlg::kChangeRoot);
+    Start(w, Operation::kChangeRoot);
+    Start(tmp / "long", Operation::kChangeRoot);
 
     ASSERT_EQ(Prompts::shown().size(), 2u);
     EXPECT_EQ(Prompts::shown()[0].text.toStdString(),
@@ -365,12 +375,12 @@ TEST_F(StepTest, AFolderWhoseOwnRootCannotBeReadIsRefused) {
         EXPECT_EQ(box.caption, "error");
         EXPECT_EQ(box.icon, QMessageBox::Critical);
     }
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
 }
 
 TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop) {
     // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
-    dlg->Core().m_nJobs = 1;
+    dlg->Core().SetJobs(1);
     const std::string t = tmp / "tree";
     for (const char* file : {"d1/x", "d1/y", "d2/z"})
         WriteFile(t + "/" + file, "x");
@@ -379,19 +389,19 @@ TEST_F(StepTest, CloseAndEscapeAreRefusedWhileTheScanRunsEvenAfterAConfirmedStop
     dlg->onPump = [&](int call) {
         if (call == 2) {
             Prompts::setNextAnswer(QMessageBox::Yes);
-            Ctl<QPushButton>(*dlg, CToolsDlg::kIdStop)->click();
-            ASSERT_TRUE(dlg->Core().m_bStop);
+            Ctl<QPushButton>(*dlg, kIdStop)->click();
+            ASSERT_TRUE(dlg->Core().IsStopped());
         }
         // Before and after the stop: the close button, the window menu's Close, a close
         // event from outside, Escape.
         EXPECT_FALSE(dlg->close());
-        dlg->SystemMenu()->actions().at(1)->trigger();
+        WindowMenu(*dlg)->actions().at(1)->trigger();
         QCoreApplication::postEvent(dlg.get(), new QCloseEvent);
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         EXPECT_TRUE(dlg->isVisible());
         ++attempts;
     };
-    Start(t, CToolsDlg::kCleanTemporaries);
+    Start(t, Operation::kCleanTemporaries);
 
     EXPECT_GE(attempts, 4);
     ASSERT_EQ(Prompts::shown().size(), 1u);  // only "Abort operation?"
@@ -414,28 +424,28 @@ TEST_F(StepTest, ReturnInAnEditPressesNextEvenThoughThePageGoesWithIt) {
     InputEdit(*dlg)->setText(Text(w));
     // Only the press: the edit is gone by the time a key would be released.
     QTest::keyPress(InputEdit(*dlg), Qt::Key_Return);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     InputEdit(*dlg)->setText("/new");
     QTest::keyPress(InputEdit(*dlg), Qt::Key_Return);
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kRun);
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kRun);
     EXPECT_EQ(ReadFile(w + "/CVS/Root"), "/new");
 }
 
 TEST_F(StepTest, BrowseFillsTheFolderEditOnlyWhenAFolderIsChosen) {
     InputEdit(*dlg)->setText("typed");
     Prompts::setNextFolder(QString());
-    Button(*dlg, CToolsDlg::kIdBrowse)->click();
+    Button(*dlg, kIdBrowse)->click();
     EXPECT_EQ(InputEdit(*dlg)->text(), "typed");
 
     Prompts::setNextFolder("/some/where");
-    Button(*dlg, CToolsDlg::kIdBrowse)->click();
+    Button(*dlg, kIdBrowse)->click();
     EXPECT_EQ(InputEdit(*dlg)->text(), "/some/where");
 
     EXPECT_EQ(Prompts::pickerTitles(),
               (std::vector<QString>{"Select directory", "Select directory"}));
     // Nothing is taken or checked before "Next >>".
-    EXPECT_EQ(dlg->Core().m_strFolder, "");
-    EXPECT_EQ(dlg->Core().m_nStep, Step::kChoose);
+    EXPECT_EQ(dlg->Core().NextJob().folder, "");
+    EXPECT_EQ(dlg->Core().CurrentStep(), Step::kChoose);
     EXPECT_TRUE(Prompts::shown().empty());
 }
 
@@ -447,12 +457,12 @@ TEST_F(StepTest, TheDescriptionIsThatOfTheOperationTheListShowsHoweverItWasChose
 
     // The arrow keys on the closed list.
     QTest::keyClick(combo, Qt::Key_Down);
-    EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kCleanTemporaries));
-    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kCleanTemporaries);
+    EXPECT_EQ(combo->currentIndex(), Index(Operation::kCleanTemporaries));
+    EXPECT_EQ(dlg->Core().NextJob().operation, Operation::kCleanTemporaries);
     EXPECT_NE(Description(*dlg)->text(), description0);
     QTest::keyClick(combo, Qt::Key_Up);
-    EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kChangeRoot));
-    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kChangeRoot);
+    EXPECT_EQ(combo->currentIndex(), Index(Operation::kChangeRoot));
+    EXPECT_EQ(dlg->Core().NextJob().operation, Operation::kChangeRoot);
     EXPECT_EQ(Description(*dlg)->text(), description0);
 
     // An item picked in the open list.
@@ -461,15 +471,15 @@ TEST_F(StepTest, TheDescriptionIsThatOfTheOperationTheListShowsHoweverItWasChose
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(list->model()->index(1, 0)).center());
     QCoreApplication::processEvents();
-    EXPECT_EQ(combo->currentIndex(), Index(CToolsDlg::kCleanTemporaries));
-    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kCleanTemporaries);
+    EXPECT_EQ(combo->currentIndex(), Index(Operation::kCleanTemporaries));
+    EXPECT_EQ(dlg->Core().NextJob().operation, Operation::kCleanTemporaries);
     EXPECT_NE(Description(*dlg)->text(), description0);
 
     // The list opened and closed again, nothing picked.
     combo->showPopup();
     combo->hidePopup();
     QCoreApplication::processEvents();
-    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kCleanTemporaries);
+    EXPECT_EQ(dlg->Core().NextJob().operation, Operation::kCleanTemporaries);
     EXPECT_NE(Description(*dlg)->text(), description0);
 
     // "Next >>" takes the operation the list shows.
@@ -477,9 +487,9 @@ TEST_F(StepTest, TheDescriptionIsThatOfTheOperationTheListShowsHoweverItWasChose
     MakeDirs(tmp / "tree");
     WriteFile(tmp / "tree/CVS/Root", "root\n");
     InputEdit(*dlg)->setText(Text(tmp / "tree"));
-    Button(*dlg, CToolsDlg::kIdNext)->click();
-    EXPECT_EQ(dlg->Core().m_nOperation, CToolsDlg::kChangeRoot);
-    EXPECT_EQ(dlg->Core().m_strTitle, "Change CVSROOT (server binding) (prepare)");
+    Button(*dlg, kIdNext)->click();
+    EXPECT_EQ(dlg->Core().NextJob().operation, Operation::kChangeRoot);
+    EXPECT_EQ(dlg->Core().Title(), "Change CVSROOT (server binding) (prepare)");
 }
 
 TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {
@@ -498,7 +508,7 @@ TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {
             QTest::mouseRelease(log->viewport(), Qt::LeftButton, {}, QPoint(60, 20));
         }
     };
-    Start(t, CToolsDlg::kCleanTemporaries);
+    Start(t, Operation::kCleanTemporaries);
     EXPECT_EQ(Log(*dlg)->text(), kCleanStart + Folder(t) + Folder(t + "/a") +
                                      Verdict("Deleted", t + "/a/.#.1") + Folder(t + "/b") +
                                      Verdict("Deleted", t + "/b/.#.2") + Folder(t + "/c") +
@@ -507,10 +517,10 @@ TEST_F(StepTest, LogTextGoesToTheEndWhateverTheUserSelectsOrClicksInThePane) {
 
 TEST_F(StepTest, LogFollowsTheEndUnlessTheUserScrolledAway) {
     // Acts at a chosen entry of the walk: one request at a time, every entry a turn of events.
-    dlg->Core().m_nJobs = 1;
+    dlg->Core().SetJobs(1);
     for (int i = 0; i < 40; ++i)
         MakeDirs(tmp / ("tree/f" + std::to_string(100 + i)));
-    Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
+    Start(tmp / "tree", Operation::kCleanTemporaries);
     const QScrollBar* bar = Log(*dlg)->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
@@ -523,8 +533,8 @@ TEST_F(StepTest, LogFollowsTheEndUnlessTheUserScrolledAway) {
             scrolled = true;
         }
     };
-    Button(*dlg, CToolsDlg::kIdBack)->click();
-    Button(*dlg, CToolsDlg::kIdNext)->click();
+    Button(*dlg, kIdBack)->click();
+    Button(*dlg, kIdNext)->click();
     bar = Log(*dlg)->verticalScrollBar();
     EXPECT_TRUE(scrolled);
     EXPECT_GT(bar->maximum(), 20);
@@ -562,11 +572,11 @@ TEST_F(StepTest, WorkingCopyOfTheRealCvsFollowsItsRepositoryToANewPlace) {
     std::filesystem::rename(repo, moved);
 
     // The change of root, as a user goes through it.
-    Start(wc, CToolsDlg::kChangeRoot);
-    ASSERT_EQ(dlg->Core().m_nStep, Step::kPrepare);
+    Start(wc, Operation::kChangeRoot);
+    ASSERT_EQ(dlg->Core().CurrentStep(), Step::kPrepare);
     EXPECT_EQ(InputEdit(*dlg)->text(), Text(repo));
     InputEdit(*dlg)->setText(Text(moved));
-    Button(*dlg, CToolsDlg::kIdNext)->click();
+    Button(*dlg, kIdNext)->click();
     const std::string log(Log(*dlg)->text());
     EXPECT_NE(log.find(Verdict("Modified", wc + "/CVS/Root")), std::string::npos) << log;
     EXPECT_NE(log.find(Verdict("Modified", wc + "/sub/CVS/Root")), std::string::npos) << log;
@@ -578,9 +588,9 @@ TEST_F(StepTest, WorkingCopyOfTheRealCvsFollowsItsRepositoryToANewPlace) {
     EXPECT_TRUE(status.contains(Text(moved + "/mod/a.txt,v"))) << status.toStdString();
 
     // Then the cleanup of the same working copy.
-    Button(*dlg, CToolsDlg::kIdBack)->click();
-    Button(*dlg, CToolsDlg::kIdBack)->click();
-    Start(wc, CToolsDlg::kCleanTemporaries);
+    Button(*dlg, kIdBack)->click();
+    Button(*dlg, kIdBack)->click();
+    Start(wc, Operation::kCleanTemporaries);
     EXPECT_FALSE(Exists(wc + "/.#.a.txt.1.1"));
     EXPECT_NE(Log(*dlg)->text().find(Verdict("Deleted", wc + "/.#.a.txt.1.1")), std::string::npos);
     EXPECT_EQ(Cvs(wc, {"-q", "update"}), 0);

@@ -106,13 +106,17 @@ TEST_F(WindowTest, PaintsTheHeaderBandTheTitleThePictureAndTheGrayBand) {
 }
 
 TEST_F(WindowTest, PictureCellIsDrawnOverALongTitleAndAnEmptyTitleDrawsNothing) {
-    dlg->Core().m_strTitle = std::string(120, 'W');
+    // The page as the core would show it, with a title of its own.
+    PageValues values;
+    values.title = std::string(120, 'W');
+    dlg->ShowPage(values);
     dlg->update();
     QImage image = Grab(*dlg);
     ExpectPictureCell(image);
     EXPECT_FALSE(TitleInk(image).isEmpty());
 
-    dlg->Core().m_strTitle.clear();
+    values.title.clear();
+    dlg->ShowPage(values);
     dlg->update();
     image = Grab(*dlg);
     ExpectPictureCell(image);
@@ -122,7 +126,7 @@ TEST_F(WindowTest, PictureCellIsDrawnOverALongTitleAndAnEmptyTitleDrawsNothing) 
 TEST_F(WindowTest, TitleChangesAreRepainted) {
     const QRect before = TitleInk(Grab(*dlg));
     MakeDirs(tmp / "tree");
-    Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
+    Start(tmp / "tree", Operation::kCleanTemporaries);
     const QRect after = TitleInk(Grab(*dlg));
     // "Clean unnecessary temporary files (final operation) " ends in a blank.
     EXPECT_LT(after.left(), before.left());
@@ -135,9 +139,9 @@ struct CloseRoute {
 };
 
 const CloseRoute kCloseRoutes[] = {
-    {"Exit", [](CToolsDlg& d) { Ctl<QPushButton>(d, CToolsDlg::kIdExit)->click(); }},
+    {"Exit", [](CToolsDlg& d) { Ctl<QPushButton>(d, kIdExit)->click(); }},
     {"close button or Alt+F4", [](CToolsDlg& d) { d.close(); }},
-    {"window menu", [](CToolsDlg& d) { d.SystemMenu()->actions().at(1)->trigger(); }},
+    {"window menu", [](CToolsDlg& d) { WindowMenu(d)->actions().at(1)->trigger(); }},
 };
 
 TEST_F(WindowTest, EveryCloseRequestAsksAndOnlyYesEndsTheWizard) {
@@ -190,7 +194,7 @@ TEST_F(WindowTest, TheProgramEndsWhenTheWizardEnds) {
 }
 
 TEST_F(WindowTest, HeaderBandOffersTheWindowMenuWithTheAboutItem) {
-    QMenu* menu = dlg->SystemMenu();
+    QMenu* menu = WindowMenu(*dlg);
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), 4);
@@ -234,7 +238,7 @@ TEST_F(WindowTest, WindowHasAFixedSizeIsCentredAndCarriesTheIcons) {
     const QList<QSize> sizes = dlg->windowIcon().availableSizes();
     for (const int size : {16, 32, 48, 256})
         EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
-    EXPECT_EQ(Ctl<QPushButton>(*dlg, CToolsDlg::kIdNext)->isDefault(), true);
+    EXPECT_EQ(Ctl<QPushButton>(*dlg, kIdNext)->isDefault(), true);
 }
 
 }  // namespace

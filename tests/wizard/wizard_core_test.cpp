@@ -56,12 +56,16 @@ protected:
         core.OnNext({static_cast<int>(operation), text});
         ASSERT_TRUE(face.RunUntil([this] { return !core.IsScanning(); }));
     }
-    void Next(const std::string& text) { Next(core.m_nOperation, text); }
+    void Next(const std::string& text) { Next(core.NextJob().operation, text); }
     void Back() { core.OnBack(); }
 
     VirtualDisk disk;
     RecordingFace face;
-    WizardCore core{face, &disk};
+    // What the core calls at every turn of a run, when set.
+    std::function<void(int)> onTurn;
+    WizardCore core{face, &disk, [this](int turn) {
+                        if (onTurn) onTurn(turn);
+                    }};
 };
 
 TEST_F(CoreTest, EachStepShowsItsPageTitleAndButtonsAndLeadsWhereTheButtonsSay) {
@@ -80,10 +84,10 @@ TEST_F(CoreTest, EachStepShowsItsPageTitleAndButtonsAndLeadsWhereTheButtonsSay) 
                          std::string(kCleanName) + " (final operation) ", "1 0 1"};
     auto expect = [&](const Expect& e, const char* where) {
         SCOPED_TRACE(where);
-        EXPECT_EQ(core.m_nStep, e.step);
+        EXPECT_EQ(core.CurrentStep(), e.step);
         EXPECT_EQ(face.page.page, e.page);
         EXPECT_EQ(face.page.title, e.title);
-        EXPECT_EQ(core.m_strTitle, e.title);
+        EXPECT_EQ(core.Title(), e.title);
         EXPECT_EQ(States(face.buttons), e.buttons);
     };
 
@@ -94,10 +98,10 @@ TEST_F(CoreTest, EachStepShowsItsPageTitleAndButtonsAndLeadsWhereTheButtonsSay) 
 
     Next(Operation::kChangeRoot, "wc/");
     expect(prepare, "Next on the Operation page, change of root");
-    EXPECT_EQ(core.m_strFolder, "wc");
+    EXPECT_EQ(core.NextJob().folder, "wc");
     EXPECT_EQ(face.page.currentRoot, "old");
     EXPECT_EQ(face.page.newRoot, "old");
-    EXPECT_EQ(core.m_strCurrentRoot, "old\n");
+    EXPECT_EQ(core.NextJob().currentRoot, "old\n");
 
     Back();
     expect(choose, "Back on the Root page");
@@ -117,10 +121,10 @@ TEST_F(CoreTest, EachStepShowsItsPageTitleAndButtonsAndLeadsWhereTheButtonsSay) 
     Back();
 
     core.OnOperationCloseUp(1);
-    EXPECT_EQ(core.m_nOperation, Operation::kCleanTemporaries);
+    EXPECT_EQ(core.NextJob().operation, Operation::kCleanTemporaries);
     EXPECT_EQ(face.description.substr(0, 27), "    Deleting some unnecessa");
     core.OnOperationCloseUp(2);  // names no operation: nothing changes
-    EXPECT_EQ(core.m_nOperation, Operation::kCleanTemporaries);
+    EXPECT_EQ(core.NextJob().operation, Operation::kCleanTemporaries);
     Next(Operation::kCleanTemporaries, "wc");
     expect(cleaned, "Next on the Operation page, cleanup");
     Back();
@@ -163,10 +167,10 @@ TEST(CoreRefusal, EveryRefusalIsToldWithItsCaptionAndThePageStays) {
         face.errors.clear();
         core.OnNext({static_cast<int>(c.operation), c.folder});
         if (!c.newRoot.empty()) {
-            ASSERT_EQ(core.m_nStep, Step::kPrepare);
+            ASSERT_EQ(core.CurrentStep(), Step::kPrepare);
             const int pages = face.pages;
             core.OnNext({0, c.newRoot});
-            EXPECT_EQ(core.m_nStep, Step::kPrepare);
+            EXPECT_EQ(core.CurrentStep(), Step::kPrepare);
             EXPECT_EQ(face.pages, pages);  // the page stays, with what was typed
             core.OnBack();
         }
@@ -176,8 +180,8 @@ TEST(CoreRefusal, EveryRefusalIsToldWithItsCaptionAndThePageStays) {
         } else {
             EXPECT_EQ(face.errors[0], c.error);
         }
-        EXPECT_EQ(core.m_nStep, Step::kChoose);
-        EXPECT_EQ(core.m_nOperation, c.operation);  // taken even when the folder is refused
+        EXPECT_EQ(core.CurrentStep(), Step::kChoose);
+        EXPECT_EQ(core.NextJob().operation, c.operation);  // taken even when the folder is refused
         EXPECT_FALSE(core.IsScanning());
     }
     EXPECT_EQ(ReadFile(tmp / "wc/CVS/Root"), "old\n");
@@ -197,12 +201,12 @@ TEST_F(CoreTest, ExitAsksInEveryStepOnlyYesEndsAndNothingEndsTheWizardDuringARun
     Next(Operation::kChangeRoot, "wc");
     exitAnswered(false);
     exitAnswered(true);
-    EXPECT_EQ(core.m_nStep, Step::kPrepare);
+    EXPECT_EQ(core.CurrentStep(), Step::kPrepare);
 
     // During a run: neither Exit nor Escape does anything, not even after a confirmed stop.
-    core.m_nJobs = 1;
+    core.SetJobs(1);
     int turns = 0;
-    core.onTurn = [&](int turn) {
+    onTurn = [&](int turn) {
         turns = turn;
         if (turn == 2) {
             face.answers = {true};
@@ -230,16 +234,16 @@ TEST_F(CoreTest, ExitAsksInEveryStepOnlyYesEndsAndNothingEndsTheWizardDuringARun
 
 TEST_F(CoreTest, StopAtAChosenEntryAsksAndYesEndsTheRunWithTheCountsSoFar) {
     disk.AddFile("wc/d/.#.z", "z");
-    core.m_nJobs = 1;
+    core.SetJobs(1);
     // Turns: 1 before the top is told, then one after every entry: 2 after "CVS", 3 after
     // "CVS/Root", 4 after "a", ..., 7 after "b", 8 after "b/.#.x".
     std::vector<int> stopsAt;
-    core.onTurn = [&](int turn) {
+    onTurn = [&](int turn) {
         if (turn == 3 || turn == 8) {
             stopsAt.push_back(turn);
             face.answers = {turn == 8};
             core.OnStop();
-            EXPECT_EQ(core.m_bStop, turn == 8);
+            EXPECT_EQ(core.IsStopped(), turn == 8);
             EXPECT_TRUE(core.IsScanning());
             EXPECT_EQ(States(face.buttons), "0 0 0 stop");
         }
@@ -254,15 +258,15 @@ TEST_F(CoreTest, StopAtAChosenEntryAsksAndYesEndsTheRunWithTheCountsSoFar) {
                             Verdict("Deleted", P("wc/b/.#.x")) + CleanSummary(1, 0, true));
     EXPECT_FALSE(disk.Has("wc/b/.#.x"));
     EXPECT_TRUE(disk.Has("wc/c/.#.y"));
-    EXPECT_EQ(core.m_nDone, 1);
-    EXPECT_TRUE(core.m_bStop);
+    EXPECT_EQ(core.Result().done, 1);
+    EXPECT_TRUE(core.IsStopped());
     EXPECT_FALSE(core.IsScanning());
     EXPECT_EQ(States(face.buttons), "1 0 1");
 }
 
 TEST_F(CoreTest, AfterAStopTheRootPageOffersTheNewRootAsTypedAndTheRootTheTreeHolds) {
-    core.m_nJobs = 1;
-    core.onTurn = [&](int turn) {
+    core.SetJobs(1);
+    onTurn = [&](int turn) {
         if (turn != 3) return;
         face.answers = {true};
         core.OnStop();
@@ -277,7 +281,7 @@ TEST_F(CoreTest, AfterAStopTheRootPageOffersTheNewRootAsTypedAndTheRootTheTreeHo
     EXPECT_EQ(face.page.currentRoot, "old");
     EXPECT_EQ(face.page.newRoot, "  new:/root ");
     // Taken as it is offered, it finishes the job.
-    core.onTurn = nullptr;
+    onTurn = nullptr;
     Next(face.page.newRoot);
     EXPECT_EQ(face.log.substr(face.log.size() - ChangeSummary(1, 2, 0).size()),
               ChangeSummary(1, 2, 0));
@@ -286,7 +290,7 @@ TEST_F(CoreTest, AfterAStopTheRootPageOffersTheNewRootAsTypedAndTheRootTheTreeHo
     // Once the run went to its end, the root read is offered again; so after the Operation page.
     Back();
     EXPECT_EQ(face.page.newRoot, "new:/root");
-    core.onTurn = [&](int turn) {
+    onTurn = [&](int turn) {
         if (turn != 3) return;
         face.answers = {true};
         core.OnStop();
@@ -346,16 +350,22 @@ TEST_F(CoreTest, ARootThePlatformsClientCannotReadIsTakenAndNotedInTheLogsStartL
 
 TEST_F(CoreTest, ARunEndsWithFinishedAndTheCountsAndBrowseOnlyFillsTheEdit) {
     disk.failRemove[P("wc/c/.#.y")] = std::make_error_code(std::errc::permission_denied);
-    core.m_nSkipped = 7;
+    // A change of root first, which skips wc/b's Root.
+    Next(Operation::kChangeRoot, "wc");
+    Next("new:/root");
+    ASSERT_EQ(core.Result().skipped, 1);
+    Back();
+    Back();
+    face.log.clear();
     Next(Operation::kCleanTemporaries, "wc");
     EXPECT_EQ(face.log, kCleanStart + Folder("wc") + Folder(P("wc/CVS")) + Folder(P("wc/a")) +
                             Folder(P("wc/a/CVS")) + Folder(P("wc/b")) +
                             Verdict("Deleted", P("wc/b/.#.x")) + Folder(P("wc/b/CVS")) +
                             Folder(P("wc/c")) + Verdict("Error", P("wc/c/.#.y")) +
                             CleanSummary(1, 1));
-    EXPECT_EQ(core.m_nDone, 1);
-    EXPECT_EQ(core.m_nErrors, 1);
-    EXPECT_EQ(core.m_nSkipped, 7);  // the cleanup leaves it alone
+    EXPECT_EQ(core.Result().done, 1);
+    EXPECT_EQ(core.Result().errors, 1);
+    EXPECT_EQ(core.Result().skipped, 1);  // the cleanup leaves it alone
 
     Back();
     face.picked.reset();
@@ -366,7 +376,7 @@ TEST_F(CoreTest, ARunEndsWithFinishedAndTheCountsAndBrowseOnlyFillsTheEdit) {
     core.OnBrowse("wc");
     EXPECT_EQ(face.pickerStart, "wc");
     EXPECT_EQ(face.input, "chosen");
-    EXPECT_EQ(core.m_strFolder, "wc");  // taken only by "Next >>"
+    EXPECT_EQ(core.NextJob().folder, "wc");  // taken only by "Next >>"
 }
 
 // A tree of many folders on a disk that waits at every request.
@@ -397,7 +407,7 @@ TEST(CoreRun, SixteenRequestsInFlightLogWhatOneAtATimeLogsInBatches) {
         disk.onCall = [](const char*, const std::string&) { Wait(100us); };
         RecordingFace face;
         WizardCore core(face, &disk);
-        core.m_nJobs = jobs;
+        core.SetJobs(jobs);
         core.ShowStep();
         core.OnNext({0, "top"});
         core.OnNext({0, "new:/root"});
@@ -406,8 +416,8 @@ TEST(CoreRun, SixteenRequestsInFlightLogWhatOneAtATimeLogsInBatches) {
         logs[jobs > 1] = face.log;
         batches[jobs > 1] = face.batches;
         EXPECT_EQ(disk.Content("top/CVS/Root"), "new:/root");
-        EXPECT_EQ(core.m_nDone, 1 + 32 + 120);
-        EXPECT_EQ(core.m_nSkipped, 8);
+        EXPECT_EQ(core.Result().done, 1 + 32 + 120);
+        EXPECT_EQ(core.Result().skipped, 8);
     }
     EXPECT_EQ(logs[1], logs[0]);
     // Handed over in fewer batches than lines.
@@ -484,7 +494,7 @@ TEST(CoreRun, AStopConfirmedWhileTheChangesAreMadeDurableLeavesTheRunFinished) {
     EXPECT_EQ(disk.Content("top/CVS/Root"), "new:/root");
     const std::string end = Verdict("Modified", P("top/CVS/Root")) + ChangeSummary(153, 8, 0);
     EXPECT_EQ(face.log.substr(face.log.size() - end.size()), end);
-    EXPECT_TRUE(core.m_bStop);
+    EXPECT_TRUE(core.IsStopped());
 }
 
 TEST(CoreRun, ACoreThatGoesDuringARunStopsItAndWaitsForIt) {

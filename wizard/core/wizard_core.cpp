@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <iterator>
 #include <utility>
 
 #include "forwarding_disk.h"
@@ -17,18 +16,12 @@ using Clock = std::chrono::steady_clock;
 // How often at most the log lines of a run are handed to the face, in one batch each time.
 constexpr auto kBatchInterval = std::chrono::milliseconds(10);
 
-// What each operation does, in the words the Operation page shows below the list.
-const char* const kDescriptions[] = {
-    "    This operation allows to change server bindings of working copy of files. The program "
-    "will recursively scan and replace content of /cvs/root files containing CVSROOT. \n    "
-    "Changing some parts of CVSROOT you can change username, protocol, server address and path.",
-    "    Deleting some unnecessary temporary files you can gain some space on you local file "
-    "system. Such temporary files can appears during certain CVS operations like merge or "
-    "updating.\n",
-};
-
-bool IsOperation(int operation) {
-    return operation >= 0 && operation < static_cast<int>(std::size(kDescriptions));
+// The operations, by their index: the names the Operation page lists.
+std::vector<std::string> OperationNames() {
+    std::vector<std::string> names;
+    for (const Operation operation : {Operation::kChangeRoot, Operation::kCleanTemporaries})
+        names.emplace_back(texts::OperationName(operation));
+    return names;
 }
 
 // The folder typed, a leading "~" (alone or before a separator) standing for the home folder, as
@@ -71,8 +64,8 @@ public:
         m_opened.notify_all();
     }
     bool IsShut() const { return m_shut.load(std::memory_order_acquire); }
-    // Returns once the gate is open.
-    void Pass() {
+    // Returns once the gate is open: at once when it is.
+    void WaitUntilOpen() {
         if (!m_shut.load(std::memory_order_acquire)) return;
         std::unique_lock lock(m_mutex);
         m_opened.wait(lock, [this] { return !m_shut.load(std::memory_order_relaxed); });
@@ -91,23 +84,23 @@ private:
             : ForwardingFile(std::move(real)), m_gate(gate) {}
 
         std::error_code ReadFirstLine(size_t limit, std::string& line, bool& cut) override {
-            m_gate.Pass();
+            m_gate.WaitUntilOpen();
             return ForwardingFile::ReadFirstLine(limit, line, cut);
         }
         bool IsReadOnly() override {
-            m_gate.Pass();
+            m_gate.WaitUntilOpen();
             return ForwardingFile::IsReadOnly();
         }
         std::error_code MakeWritable() override {
-            m_gate.Pass();
+            m_gate.WaitUntilOpen();
             return ForwardingFile::MakeWritable();
         }
         void RestoreProtection() override {
-            m_gate.Pass();
+            m_gate.WaitUntilOpen();
             ForwardingFile::RestoreProtection();
         }
         std::error_code Replace(std::string_view bytes) override {
-            m_gate.Pass();
+            m_gate.WaitUntilOpen();
             return ForwardingFile::Replace(bytes);
         }
 
@@ -121,27 +114,27 @@ private:
             : ForwardingFolder(std::move(real)), m_gate(gate) {}
 
         bool Next(DirEntry& entry, std::error_code& error) override {
-            m_gate.Pass();
+            m_gate.WaitUntilOpen();
             return ForwardingFolder::Next(entry, error);
         }
         std::unique_ptr<Folder> OpenFolder(std::string_view name, std::error_code& error) override {
-            m_gate.Pass();
+            m_gate.WaitUntilOpen();
             return ForwardingFolder::OpenFolder(name, error);
         }
         std::unique_ptr<File> OpenFile(std::string_view name, std::error_code& error) override {
-            m_gate.Pass();
+            m_gate.WaitUntilOpen();
             return ForwardingFolder::OpenFile(name, error);
         }
         bool Exists(std::string_view name) override {
-            m_gate.Pass();
+            m_gate.WaitUntilOpen();
             return ForwardingFolder::Exists(name);
         }
         std::error_code Remove(std::string_view name) override {
-            m_gate.Pass();
+            m_gate.WaitUntilOpen();
             return ForwardingFolder::Remove(name);
         }
         std::error_code Sync() override {
-            m_gate.Pass();
+            m_gate.WaitUntilOpen();
             return ForwardingFolder::Sync();
         }
 
@@ -169,14 +162,21 @@ private:
 
 class WizardCore::Run final : public Observer {
 public:
+    // Made, flushed and destroyed on the face's thread, where the work it posts runs too. The
+    // run's thread calls Work and the Observer's members; what they share with the face's thread
+    // (the lines pending, the counts, the batch and turn state) is guarded by m_mutex, and the
+    // stop flag is the core's m_bStop.
     Run(WizardCore& core, Job job)
-        : m_core(core), m_self(core.m_self), m_job(std::move(job)), m_hooked(bool(core.onTurn)) {
+        : m_core(core), m_self(core.m_self), m_job(std::move(job)), m_hooked(bool(core.m_onTurn)) {
         m_thread = std::thread([this] { Work(); });
     }
+    // Stops the walk (no folder is entered from now on), lets it past a turn or a shut gate, and
+    // waits for its thread.
     ~Run() override {
+        m_core.m_bStop = true;
         {
             std::lock_guard lock(m_mutex);
-            m_quit = m_stop = true;
+            m_quit = true;
         }
         m_turned.notify_all();
         m_core.m_gate->Open();
@@ -184,12 +184,6 @@ public:
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
-
-    // A confirmed stop: no folder is entered from now on.
-    void Stop() {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
 
     // On the face's thread: hands the lines told so far to the face, with the counts they make.
     void Flush() {
@@ -201,9 +195,7 @@ public:
             counts = m_counts;
             m_posted = false;
         }
-        m_core.m_nDone = counts.done;
-        m_core.m_nErrors = counts.errors;
-        if (m_job.operation == Operation::kChangeRoot) m_core.m_nSkipped = counts.skipped;
+        m_core.SetCounts(counts);
         if (!lines.empty()) m_core.m_face.AppendLog(lines);
     }
 
@@ -257,7 +249,7 @@ private:
             const int turn = ++m_turn;
             Post([this, turn] {
                 Flush();
-                if (m_core.onTurn) m_core.onTurn(turn);
+                m_core.m_onTurn(turn);
                 {
                     std::lock_guard guard(m_mutex);
                     m_turnDone = turn;
@@ -268,14 +260,16 @@ private:
         } else {
             Hand(false);
         }
-        if (!m_stop && m_core.m_gate->IsShut()) {
+        // A stop confirmed is read here, on entry to each folder and at every turn, and nowhere
+        // else: the folders entered go through their entries.
+        if (!m_core.m_bStop && m_core.m_gate->IsShut()) {
             // While "Abort operation?" is open the walk waits; what it told is on show.
             Hand(true);
             lock.unlock();
-            m_core.m_gate->Pass();
+            m_core.m_gate->WaitUntilOpen();
             lock.lock();
         }
-        return m_stop;
+        return m_core.m_bStop;
     }
 
     void Idle() override {
@@ -294,8 +288,7 @@ private:
     Counts m_counts;        // as the lines told make them
     bool m_posted = false;  // a batch is handed over and not yet taken
     Clock::time_point m_nextBatch;
-    bool m_stop = false;
-    bool m_quit = false;
+    bool m_quit = false;  // the run goes: no turn is waited for
     int m_turn = 0;
     int m_turnDone = 0;
 
@@ -305,34 +298,56 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Steps and navigation
 
-WizardCore::WizardCore(WizardFace& face, Disk* disk)
+WizardCore::WizardCore(WizardFace& face, Disk* disk, TurnHook onTurn)
     : m_face(face),
+      m_onTurn(std::move(onTurn)),
+      m_operations(OperationNames()),
       m_ownDisk(disk ? nullptr : MakeSystemDisk()),
       m_gate(std::make_unique<GateDisk>(disk ? *disk : *m_ownDisk)),
       m_engine(m_gate.get()),
-      m_self(std::make_shared<WizardCore*>(this)) {
-    for (const Operation operation : {Operation::kChangeRoot, Operation::kCleanTemporaries})
-        m_operations.emplace_back(texts::OperationName(operation));
-}
+      m_self(std::make_shared<WizardCore*>(this)) {}
 
 WizardCore::~WizardCore() {
     m_self.reset();
     m_run.reset();
 }
 
-void WizardCore::SetTitle(std::string title) {
-    m_strTitle = std::move(title);
+void WizardCore::SetFolder(std::string folder) {
+    m_strFolder = std::move(folder);
 }
 
-Job WizardCore::MakeJob() const {
+void WizardCore::SetJobs(int jobs) {
+    m_nJobs = jobs;
+}
+
+bool WizardCore::IsOperation(int operation) const {
+    return operation >= 0 && operation < static_cast<int>(m_operations.size());
+}
+
+Job WizardCore::NextJob() const {
     return {m_nOperation, m_strFolder, m_strCurrentRoot, m_strNewRoot, m_nJobs};
+}
+
+Counts WizardCore::Result() const {
+    Counts counts;
+    counts.done = m_nDone;
+    counts.skipped = m_nSkipped;
+    counts.errors = m_nErrors;
+    return counts;
+}
+
+void WizardCore::SetCounts(const Counts& counts) {
+    m_nDone = counts.done;
+    m_nErrors = counts.errors;
+    // The cleanup has no Root files to skip: the count of the last change of root stays.
+    if (m_nOperation == Operation::kChangeRoot) m_nSkipped = counts.skipped;
 }
 
 void WizardCore::ShowStep() {
     PageValues values;
     if (m_nStep == Step::kChoose) {
         m_bLastRunStopped = false;
-        SetTitle("Choose operation");
+        m_strTitle = texts::kChooseTitle;
         m_face.SetButtons({.back = false, .next = true, .exit = true, .stop = false});
         values.page = WizardPage::kOperation;
         values.title = m_strTitle;
@@ -343,11 +358,10 @@ void WizardCore::ShowStep() {
         OnOperationCloseUp(static_cast<int>(m_nOperation));
         return;
     }
-    const std::string& name = m_operations[static_cast<size_t>(m_nOperation)];
     if (m_nStep == Step::kPrepare) {
-        SetTitle(name + " (prepare)");
+        m_strTitle = texts::PrepareTitle(m_nOperation);
         m_face.SetButtons({.back = true, .next = true, .exit = true, .stop = false});
-        Job job = MakeJob();
+        Job job = NextJob();
         const std::string shown = m_engine.ReadCurrentRoot(job);
         m_strCurrentRoot = job.currentRoot;
         // After a stopped run, or one whose own Root kept the old root for a Root or Repository
@@ -361,8 +375,7 @@ void WizardCore::ShowStep() {
         m_face.ShowPage(values);
         return;
     }
-    SetTitle(name + (m_nOperation == Operation::kChangeRoot ? " (Final operation) "
-                                                            : " (final operation) "));
+    m_strTitle = texts::FinalTitle(m_nOperation);
     m_face.SetButtons({.back = false, .next = false, .exit = false, .stop = true});
     values.page = WizardPage::kRun;
     values.title = m_strTitle;
@@ -382,7 +395,7 @@ WizardCore::Step WizardCore::PreviousStep() const {
 
 bool WizardCore::ValidateStep(const PageInput& input) {
     std::optional<Refusal> refusal;
-    Job job = MakeJob();
+    Job job = NextJob();
     if (m_nStep == Step::kChoose) {
         if (IsOperation(input.operation)) m_nOperation = static_cast<Operation>(input.operation);
         job.operation = m_nOperation;
@@ -419,30 +432,29 @@ void WizardCore::OnStop() {
     if (!m_bScanning) return;
     // The walk waits while the question is open.
     m_gate->Shut();
-    const bool yes = m_face.Ask("Abort operation?", "request");
-    if (yes && m_run) {
-        m_bStop = true;
-        m_run->Stop();
-    }
+    const bool yes = m_face.Ask(texts::kAbortQuestion.text, texts::kAbortQuestion.caption);
+    // The run may have ended while the question was open.
+    if (yes && m_run) m_bStop = true;
     m_gate->Open();
 }
 
 void WizardCore::OnBrowse(const std::string& typed) {
     const std::optional<std::string> folder =
-        m_face.PickFolder("Select directory", ExpandHome(typed));
+        m_face.PickFolder(texts::kPickerTitle, ExpandHome(typed));
     if (folder) m_face.SetInputText(*folder);
 }
 
 void WizardCore::OnOperationCloseUp(int operation) {
     if (!IsOperation(operation)) return;
     m_nOperation = static_cast<Operation>(operation);
-    m_face.ShowDescription(kDescriptions[operation]);
+    m_face.ShowDescription(texts::OperationDescription(m_nOperation));
 }
 
 void WizardCore::OnClose() {
     // Never while a run goes on, even once a stop is confirmed and it is winding down.
     if (!m_bStop || m_bScanning) return;
-    if (m_face.Ask("Quit CVS tools?", "Request")) m_face.Close(WizardEnd::kQuit);
+    if (m_face.Ask(texts::kQuitQuestion.text, texts::kQuitQuestion.caption))
+        m_face.Close(WizardEnd::kQuit);
 }
 
 void WizardCore::OnEscape() {
@@ -455,25 +467,22 @@ void WizardCore::OnEscape() {
 // Runs
 
 void WizardCore::RunOperation() {
-    m_nDone = m_nErrors = 0;
-    if (m_nOperation == Operation::kChangeRoot) m_nSkipped = 0;
+    SetCounts({});
     m_face.AppendLog(texts::StartLine(m_nOperation));
     // A new root that the platform's client cannot read is taken; the log's start says so.
     if (m_nOperation == Operation::kChangeRoot) {
-        if (const std::string note = texts::CvsRootNoteText(m_strNewRoot); !note.empty())
-            m_face.AppendLog("Note: " + note + ".\r\n\r\n");
+        if (const std::string note = texts::RootNoteLines(m_strNewRoot); !note.empty())
+            m_face.AppendLog(note);
     }
     m_bStop = false;
     m_bScanning = true;
-    m_run = std::make_unique<Run>(*this, MakeJob());
+    m_run = std::make_unique<Run>(*this, NextJob());
     m_face.RunChanged(true);
 }
 
 void WizardCore::EndRun(const Outcome& outcome) {
     m_run.reset();
-    m_nDone = outcome.counts.done;
-    m_nErrors = outcome.counts.errors;
-    if (m_nOperation == Operation::kChangeRoot) m_nSkipped = outcome.counts.skipped;
+    SetCounts(outcome.counts);
     m_bScanning = false;
     m_bStop = true;
     m_face.SetButtons({.back = true, .next = false, .exit = true, .stop = false});

@@ -12,6 +12,7 @@
 // thread had begun may finish, and is logged.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -26,23 +27,40 @@
 
 namespace zendra {
 
+// Who calls what: the face's thread makes the core, calls every method below and destroys it.
+// A run's thread (the engine's, and the threads the engine keeps its requests on) calls nothing
+// here: it touches only the engine, the gate, the run's own state under the run's mutex, and
+// m_bStop, the one member both threads share, which is atomic. What it tells reaches the
+// members on the face's thread, through WizardFace::Post.
 class WizardCore {
 public:
     enum class Step { kChoose, kPrepare, kRun };
 
+    // Called on the face's thread before every turn the walk gives (before every entry with one
+    // request in flight, about every 20 ms with more), with the number of the turn from 1, once
+    // what was told before it has reached the face; the walk waits until it returns. For tests
+    // and tools that act at a chosen point of a run.
+    using TurnHook = std::function<void(int turn)>;
+
     // Drives face, which must outlive the core. Works on disk, or on the system's file system when
-    // it is null.
-    explicit WizardCore(WizardFace& face, Disk* disk = nullptr);
+    // it is null. onTurn, when given, is called at every turn of every run.
+    explicit WizardCore(WizardFace& face, Disk* disk = nullptr, TurnHook onTurn = nullptr);
     // A run that still goes on is stopped and waited for.
     ~WizardCore();
     WizardCore(const WizardCore&) = delete;
     WizardCore& operator=(const WizardCore&) = delete;
 
+    // The folder the Operation page offers filled in (the one named on the command line), until
+    // "Next >>" takes the one typed.
+    void SetFolder(std::string folder);
+    // Requests to the file system the next runs keep in flight (kDefaultJobs until set).
+    void SetJobs(int jobs);
+
     // Shows the page of the current step (the first page, the first time). A final step runs its
     // operation: the run is started, and the call returns while it goes on.
     void ShowStep();
 
-    // The user's events, made on the face's thread.
+    // The user's events.
     void OnNext(const PageInput& input);      // "Next >>", Enter
     void OnBack();                            // "<< Back"
     void OnStop();                            // "Stop": asks "Abort operation?"
@@ -54,15 +72,39 @@ public:
     // True from the start of a run until it has ended, a confirmed stop notwithstanding; the
     // window is not closed meanwhile.
     bool IsScanning() const { return m_bScanning; }
-    // The step that "Next >>" and "<< Back" lead to from the one on show.
+    // False from the start of a run until the user confirms a stop or the run ends; true
+    // otherwise.
+    bool IsStopped() const { return m_bStop.load(); }
+    // The step on show, and those "Next >>" and "<< Back" lead to from it.
+    Step CurrentStep() const { return m_nStep; }
     Step NextStep() const;
     Step PreviousStep() const;
+    // The title of the page on show.
+    const std::string& Title() const { return m_strTitle; }
+    // What the next run does, as chosen so far: the operation, the folder, the current and the
+    // new root, the requests in flight.
+    Job NextJob() const;
+    // What the run on its way has done as far as the face was told, or what the last one did.
+    // A cleanup leaves the Root files skipped by the change of root before it.
+    Counts Result() const;
 
-    // Called on the face's thread before every turn the walk gives (before every entry with one
-    // request in flight, about every 20 ms with more), with the number of the turn from 1, once
-    // what was told before it has reached the face; the walk waits until it returns. For tests
-    // and tools that act at a chosen point of a run.
-    std::function<void(int)> onTurn;
+private:
+    class Run;
+    class GateDisk;
+
+    // True when operation is the index of an operation.
+    bool IsOperation(int operation) const;
+    bool ValidateStep(const PageInput& input);
+    void RunOperation();
+    // On the face's thread, once the run's thread has ended.
+    void EndRun(const Outcome& outcome);
+    // The counts as the run tells them.
+    void SetCounts(const Counts& counts);
+
+    WizardFace& m_face;
+    const TurnHook m_onTurn;
+    // Names of the operations, by their index.
+    const std::vector<std::string> m_operations;
 
     // What the next run does, and what the last one did.
     Operation m_nOperation = Operation::kChangeRoot;
@@ -73,27 +115,13 @@ public:
     int m_nDone = 0;
     int m_nSkipped = 0;
     int m_nErrors = 0;
-    // False while a run goes on; set by a confirmed stop, and when the run has ended.
-    bool m_bStop = true;
+    // The stop flag: false while a run goes on; set by a confirmed stop, and when the run has
+    // ended. Written on the face's thread, read by the run's.
+    std::atomic<bool> m_bStop = true;
     // Requests to the file system a run keeps in flight.
     int m_nJobs = kDefaultJobs;
-    // Names of the operations, by their index.
-    std::vector<std::string> m_operations;
     std::string m_strTitle;
 
-private:
-    class Run;
-    class GateDisk;
-
-    bool ValidateStep(const PageInput& input);
-    // The job the members describe.
-    Job MakeJob() const;
-    void RunOperation();
-    // On the face's thread, once the run's thread has ended.
-    void EndRun(const Outcome& outcome);
-    void SetTitle(std::string title);
-
-    WizardFace& m_face;
     std::unique_ptr<Disk> m_ownDisk;   // the system's file system, when no disk was given
     std::unique_ptr<GateDisk> m_gate;  // the disk the engine works on: waits while asked
     Engine m_engine;

@@ -4,6 +4,6 @@
 
 void CToolsApp::InitInstance() {
     CToolsDlg dlg;
-    dlg.Core().m_strFolder = m_strFolder;
+    dlg.Core().SetFolder(m_strFolder);
     dlg.DoModal();
 }

@@ -67,7 +67,8 @@ QString PickerStart(const std::string& typed) {
 
 }  // namespace
 
-CToolsDlg::CToolsDlg(QWidget* pParent, zendra::Disk* disk) : QDialog(pParent), m_core(*this, disk) {
+CToolsDlg::CToolsDlg(QWidget* pParent, zendra::Disk* disk, zendra::WizardCore::TurnHook onTurn)
+    : QDialog(pParent), m_core(*this, disk, std::move(onTurn)) {
     // Every size drawn for itself, so that a high-density screen gets sharp pixels too.
     m_hIcon.addFile(QString::fromLatin1(kIcon256Path), QSize(256, 256));
     m_hIcon.addFile(QString::fromLatin1(kIcon48Path), QSize(48, 48));
@@ -161,7 +162,8 @@ void CToolsDlg::DestroyPageControls() {
 
 void CToolsDlg::ShowPage(const zendra::PageValues& values) {
     DestroyPageControls();
-    update();  // the title, which is the core's
+    m_strTitle = values.title;
+    update();  // the title
     switch (values.page) {
         case zendra::WizardPage::kOperation: {
             auto page = std::make_unique<zendra::OperationPage>(Host(), values.operations,
@@ -292,7 +294,7 @@ void CToolsDlg::paintEvent(QPaintEvent*) {
     painter.drawRect(QRect(r.left(), r.top(), r.width() - 1, kHeaderHeight - 1));
 
     // Title, right-aligned 10 pixels from the right edge, centred vertically, on white.
-    const QString title = QString::fromUtf8(m_core.m_strTitle);
+    const QString title = QString::fromUtf8(m_strTitle);
     if (!title.isEmpty()) {
         const QFontMetrics metrics(titleFont, this);
         const int w = metrics.horizontalAdvance(title);

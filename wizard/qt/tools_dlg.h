@@ -35,29 +35,10 @@ class CToolsDlg : public QDialog, public zendra::WizardFace {
     Q_OBJECT
 
 public:
-    // The operations, in the order the operation list shows them.
-    static constexpr zendra::Operation kChangeRoot = zendra::Operation::kChangeRoot;
-    static constexpr zendra::Operation kCleanTemporaries = zendra::Operation::kCleanTemporaries;
-
-    // Fixed control ids; every other page control takes the next of its own, from 3000 on.
-    static constexpr int kIdExit = zendra::kIdExit;
-    static constexpr int kIdOperationCombo = zendra::kIdOperationCombo;
-    static constexpr int kIdBack = zendra::kIdBack;
-    static constexpr int kIdNext = zendra::kIdNext;
-    static constexpr int kIdBrowse = zendra::kIdBrowse;
-    static constexpr int kIdStop = zendra::kIdStop;
-
-    using Step = zendra::WizardCore::Step;
-
-    // Heights of the header band and of the bottom band.
-    static constexpr int kHeaderHeight = zendra::kHeaderHeight;
-    static constexpr int kBottomBandHeight = zendra::kBottomBandHeight;
-
-    // Longest new root typed.
-    static constexpr int kMaxNewRootChars = zendra::RootPage::kMaxNewRootChars;
-
-    // The dialog works on disk, or on the system's file system when it is null.
-    explicit CToolsDlg(QWidget* pParent = nullptr, zendra::Disk* disk = nullptr);
+    // The dialog works on disk, or on the system's file system when it is null; onTurn goes to
+    // the core (WizardCore::TurnHook).
+    explicit CToolsDlg(QWidget* pParent = nullptr, zendra::Disk* disk = nullptr,
+                       zendra::WizardCore::TurnHook onTurn = nullptr);
     ~CToolsDlg() override;
 
     // Builds the window from its template and shows the first page, then runs it modally.
@@ -69,11 +50,9 @@ public:
     zendra::WizardCore& Core() { return m_core; }
     const zendra::WizardCore& Core() const { return m_core; }
 
-    // The window menu offered on the header band (Minimize, Close, About).
-    QMenu* SystemMenu() const { return m_pSystemMenu; }
-    // The header's title font, and the text font of the window and of every page control.
+    // The header's title font; the window's font (QWidget::font) is the text font of every page
+    // control.
     const QFont& TitleFont() const { return *m_pTitleFont; }
-    const QFont& TextFont() const { return *m_pTextFont; }
     // Controls of the page on show in the order of its list; the page owns them.
     const std::vector<QWidget*>& PageControls() const { return m_pageControls; }
     // The id the next page control without a fixed one takes; never reused.
@@ -101,6 +80,10 @@ protected:
     void reject() override;
 
 private:
+    // Heights of the header band and of the bottom band.
+    static constexpr int kHeaderHeight = zendra::kHeaderHeight;
+    static constexpr int kBottomBandHeight = zendra::kBottomBandHeight;
+
     // Attaches the button members to the template's buttons.
     void DoDataExchange();
     bool OnInitDialog();
@@ -119,6 +102,7 @@ private:
     // Puts the focus in the first control of the page on show.
     void FocusPage();
 
+    std::string m_strTitle;  // the header band's, as the page on show has it
     std::unique_ptr<QFont> m_pTitleFont;
     std::unique_ptr<QFont> m_pTextFont;
     int m_nNextCtrlId = zendra::kFirstDynamicId;

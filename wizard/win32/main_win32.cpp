@@ -101,7 +101,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return 0;
     }
     zendra::CToolsDlg dialog;
-    dialog.Core().m_strFolder = line.folder;
+    dialog.Core().SetFolder(line.folder);
     dialog.DoModal();
     return 0;
 }
