@@ -427,7 +427,7 @@ TEST_F(PageTest, EveryPageFollowsItsTable) {
         SCOPED_TRACE("Operation page");
         ExpectPageFollowsTable(*dlg, kOperationPage, false);
     }
-    Start(MakeWorkingCopy(tmp, "/root\n"), CToolsDlg::kChangeRoot);
+    Start(MakeWorkingCopy(tmp, "/root\n"), Operation::kChangeRoot);
     {
         SCOPED_TRACE("Root page");
         ExpectPageFollowsTable(*dlg, kRootPage, false);
@@ -441,7 +441,7 @@ TEST_F(PageTest, EveryPageFollowsItsTable) {
         ExpectPageFollowsTable(*dlg, kRunPage, true);
         checked = true;
     };
-    Start(tmp / "tree", CToolsDlg::kCleanTemporaries);
+    Start(tmp / "tree", Operation::kCleanTemporaries);
     EXPECT_TRUE(checked);
     SCOPED_TRACE("Run page, after the run");
     ExpectPageFollowsTable(*dlg, kRunPage, false);
